@@ -1,0 +1,20 @@
+#pragma once
+// The runner's report (one JSON object) and its readable summary.
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace framework {
+class Runtime;
+}
+
+namespace app {
+
+nlohmann::json BuildReport(framework::Runtime& runtime);
+std::string Summary(const nlohmann::json& report);
+// Temporary file, flush, rename: a reader never sees half a file.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace app

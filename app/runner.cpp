@@ -1,0 +1,147 @@
+#include "app/runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "app/report.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/framework/runtime.h"
+
+namespace app {
+namespace {
+
+constexpr int kBadInput = 2;
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
+  return std::filesystem::path(".vellquarin");
+}
+
+int Fail(const std::vector<std::string>& errors) {
+  for (const auto& e : errors) std::cerr << "error: " << e << "\n";
+  return kBadInput;
+}
+
+struct RunArgs {
+  std::string target;
+  std::optional<double> seconds;
+  std::optional<int64_t> frames;
+  double fps = 60.0;
+  uint64_t seed = 0;
+  std::string input;
+  std::string report;
+  std::string dataDir;
+  bool summary = false;
+  bool verbose = false;
+};
+
+int Run(const RunArgs& a) {
+  std::vector<std::string> errors;
+  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.push_back("--fps must be above 0 and at most 10000");
+  if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
+    errors.push_back("--seconds must be 0 to 86400");
+  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.push_back("--frames must be 0 to 10000000");
+  if (!errors.empty()) return Fail(errors);
+
+  engine::Log::SetEcho(a.verbose);
+  framework::Runtime runtime;
+  engine::Random::Seed(a.seed);
+  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
+  if (!runtime.Load(a.target, errors)) return Fail(errors);
+
+  if (!a.input.empty()) {
+    input::InputScript script;
+    const std::string error = input::InputScript::Load(a.input, script);
+    if (!error.empty()) return Fail({error});
+    runtime.SetScript(std::move(script));
+  }
+
+  const double delta = 1.0 / a.fps;
+  int64_t frames = 0;
+  if (a.frames)
+    frames = *a.frames;
+  else if (a.seconds)
+    frames = int64_t(std::llround(*a.seconds * a.fps));
+  else
+    frames = int64_t(std::llround(10.0 * a.fps));
+
+  runtime.Start();
+  for (int64_t i = 0; i < frames && !runtime.engine().QuitRequested(); ++i) runtime.Step(delta);
+
+  const nlohmann::json report = BuildReport(runtime);
+  if (!a.report.empty()) {
+    const std::string text = report.dump(2) + "\n";
+    if (a.report == "-") {
+      std::cout << text;
+    } else if (!WriteFileAtomically(a.report, text)) {
+      std::cerr << "error: " << a.report << ": cannot be written\n";
+      return kBadInput;
+    }
+  }
+  if (a.report.empty() || a.summary) std::cout << Summary(report);
+  return 0;
+}
+
+int Check(const std::string& target) {
+  std::vector<std::string> errors;
+  framework::Runtime runtime;
+  if (!runtime.Load(target, errors)) return Fail(errors);
+  std::cout << fmt::format("{}: ok ({} scene(s), {} resource(s))\n", target, runtime.engine().scenes().size(),
+                           runtime.engine().assets().size());
+  return 0;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  CLI::App cli{"vellquarin: runs the game's scenes headless and reports what happened"};
+  cli.require_subcommand(1);
+  RunArgs run;
+  CLI::App* runCmd = cli.add_subcommand("run", "Load a game or scene file and drive it frame by frame");
+  runCmd->add_option("TARGET", run.target, "game file or scene file")->required();
+  auto* seconds = runCmd->add_option("--seconds", run.seconds, "how long to run, in seconds of real time (default 10)");
+  auto* frames = runCmd->add_option("--frames", run.frames, "how many frames to run");
+  seconds->excludes(frames);
+  runCmd->add_option("--fps", run.fps, "frames per second; each frame steps 1/fps (default 60)");
+  runCmd->add_option("--seed", run.seed, "seed of the shared random generator (default 0)");
+  runCmd->add_option("--input", run.input, "input script to replay");
+  runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
+  runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
+  runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
+
+  std::string checkTarget;
+  CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
+  checkCmd->add_option("TARGET", checkTarget, "game file or scene file")->required();
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    cli.exit(e);
+    return kBadInput;
+  }
+  try {
+    if (runCmd->parsed()) return Run(run);
+    if (checkCmd->parsed()) return Check(checkTarget);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return kBadInput;
+  }
+  return kBadInput;
+}
+
+}  // namespace app

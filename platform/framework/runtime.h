@@ -1,0 +1,73 @@
+#pragma once
+// The running game: the engine, the input system and the framework's story
+// state, wired together and loaded from a game (or scene) file. The runner,
+// the windowed player and the tests drive it one frame at a time.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_file.h"
+#include "platform/framework/variables.h"
+#include "platform/input/input_script.h"
+#include "platform/input/input_system.h"
+#include "platform/input/scripted_device.h"
+
+namespace framework {
+
+class Runtime : public input::ScriptHooks {
+ public:
+  Runtime();
+  ~Runtime() override;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  engine::Engine& engine() { return engine_; }
+  input::InputSystem& input() { return input_; }
+  Variables& variables() { return variables_; }
+  const std::optional<engine::GameFile>& game() const { return game_; }
+
+  // Reads a game or scene file with everything it names, validating all of it.
+  // False, with the errors appended, when anything is wrong; nothing runs then.
+  bool Load(const std::filesystem::path& target, std::vector<std::string>& errors);
+  // Runs the program-start hooks once and loads the start scene.
+  void Start();
+
+  // The input script replayed from the next frame on.
+  void SetScript(input::InputScript script);
+  bool ScriptFinished() const { return !device_ || device_->Finished(); }
+
+  // One frame of `delta` real seconds: clocks, input, then the engine's frame.
+  void Step(double delta);
+
+  // Where preferences and saves live (the runner's --data-dir).
+  std::filesystem::path dataDir;
+  // The game state's name for reports ("Normal" until the framework's game state installs this).
+  std::function<std::string()> gameStateName;
+  // Runs an action list by name (the framework's action lists install this).
+  std::function<bool(const std::string& name)> runActionList;
+
+  // input::ScriptHooks
+  void Call(const std::string& objectPath, const std::string& component, const std::string& operation,
+            const std::vector<std::string>& args) override;
+  void SetVariable(bool global, int id, const std::string& value) override;
+  void RunActionList(const std::string& name) override;
+
+ private:
+  void ApplyLocals(const std::string& scene);
+
+  engine::Engine engine_;
+  input::InputSystem input_;
+  Variables variables_;
+  std::optional<engine::GameFile> game_;
+  std::map<std::string, VariableList> sceneLocals_;
+  std::unique_ptr<input::ScriptedDevice> device_;
+  int sceneStartingToken_ = 0;
+};
+
+}  // namespace framework

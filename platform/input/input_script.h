@@ -1,0 +1,75 @@
+#pragma once
+// Input scripts: the scripted input of a headless run, one event a line,
+//   TIME VERB ARGS...
+// TIME in seconds on the real clock since the run's start; `#` outside
+// double quotes starts a comment; blank lines are ignored. The verbs and
+// their timing are documented in docs/input.md; ScriptedDevice plays them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/input/devices.h"
+
+namespace input {
+
+class InputSystem;
+
+enum class ScriptVerb {
+  Action,        // action NAME [DUR]
+  Axis,          // axis NAME VALUE [DUR]
+  EngineButton,  // engine-button NAME [DUR]
+  EngineAxis,    // engine-axis NAME VALUE [DUR]
+  Key,           // key KEY [DUR]
+  Mouse,         // mouse BUTTON [DUR]
+  MouseMove,     // mouse-move X Y
+  Touch,         // touch PHASE X Y [FINGER]
+  Text,          // text CHARS
+  Gamepad,       // gamepad BUTTON [DUR]
+  GamepadAxis,   // gamepad-axis AXIS VALUE [DUR]
+  Call,          // call OBJECT_PATH COMPONENT.OPERATION [ARGS...]
+  Set,           // set global|local ID VALUE
+  Run,           // run ACTION_LIST
+};
+
+std::string_view ScriptVerbName(ScriptVerb verb);  // "engine-button", ...
+
+struct ScriptEvent {
+  double time = 0.0;  // seconds on the real clock since the run's start
+  int line = 0;       // 1-based line in the script
+  ScriptVerb verb = ScriptVerb::Action;
+  std::string name;   // action, axis, button, key (canonical), gamepad input, object path, action list
+  float value = 0.f;  // axis values
+  glm::vec2 position{0.f};  // mouse-move, touch: screen pixels
+  int index = 0;      // mouse button, touch finger, variable id
+  TouchPhase phase = TouchPhase::Began;
+  bool global = false;              // set: global (true) or local variable
+  std::optional<double> duration;   // seconds; none: one frame (buttons), until changed (axes)
+  std::string text;                 // text: the characters; set: the value; call: the component
+  std::string operation;            // call
+  std::vector<std::string> args;    // call
+};
+
+class InputScript {
+ public:
+  // Parse a whole script. "" on success, else "FILE:LINE: message" for the
+  // first bad line; `out` is left unchanged then.
+  static std::string Parse(std::string_view text, std::string_view fileName, InputScript& out);
+  static std::string Load(const std::string& path, InputScript& out);
+
+  // Names that only the bindings can judge: "" when every action, axis,
+  // engine button and engine axis the script drives exists in `input`.
+  std::string CheckNames(InputSystem& input) const;
+
+  const std::vector<ScriptEvent>& Events() const { return events_; }  // stably sorted by time
+  const std::string& FileName() const { return fileName_; }
+
+ private:
+  std::vector<ScriptEvent> events_;
+  std::string fileName_;
+};
+
+}  // namespace input
