@@ -106,6 +106,7 @@ Engine::~Engine() {
   roots_.clear();
   store_.clear();
   assets_.clear();
+  services_.clear();
   gCurrent = previous_;
   Scheduler::SetCurrent(previous_ ? &previous_->scheduler_ : nullptr);
 }
@@ -161,6 +162,7 @@ void Engine::RunFrame() {
     pendingScene_.clear();
     ChangeSceneNow(name);
   }
+  for (size_t i = 0; i < services_.size(); ++i) services_[i]->OnFrameEnd();
   if (afterFrame) afterFrame();
 }
 
@@ -193,7 +195,7 @@ void Engine::RunPhysicsSteps() {
       if (c && c->firstTicked_ && c->IsActiveAndEnabled()) c->OnPhysicsTick();
     }
     scheduler_.RunPhysicsPass();
-    if (physicsStep) physicsStep(fixedDelta_);
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->OnPhysicsStep(fixedDelta_);
     inPhysics_ = false;
   }
 }
@@ -556,6 +558,7 @@ bool Engine::LoadSceneNow(std::string_view name) {
 
 void Engine::ChangeSceneNow(const std::string& name) {
   if (!activeScene_.empty()) sceneUnloading.Raise(activeScene_);
+  for (size_t i = 0; i < services_.size(); ++i) services_[i]->OnSceneUnloading();
   const std::vector<SceneObject*> roots = roots_;
   for (SceneObject* r : roots)
     if (!r->kept_ && ObjectTable::Resolve(r->id()) == r) DestroyNow(*r);

@@ -19,6 +19,21 @@
 namespace engine {
 
 class TreeBuilder;
+class Engine;
+
+// Per-engine state a subsystem keeps (the physics world, global shader
+// values, mixers, ...): made on first use by Engine::Service<T>(), destroyed
+// with the engine, so every run starts clean. T needs a constructor taking Engine&.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  // Each fixed step, after physics ticks and physics-phase sequences.
+  virtual void OnPhysicsStep(float /*fixedDelta*/) {}
+  // After the frame's deferred destruction.
+  virtual void OnFrameEnd() {}
+  // Before the current scene's objects are destroyed on a scene change.
+  virtual void OnSceneUnloading() {}
+};
 
 // The scene and template data of a game, as read from its files.
 struct SceneData {
@@ -68,11 +83,23 @@ class Engine {
   void BeginFrame(double delta);
   void RunFrame();
 
-  // Physics steps hook: the 2D physics world runs here each fixed step (after
-  // physics ticks and physics sequences, before contacts are delivered).
-  std::function<void(float dt)> physicsStep;
-  // Called after the frame's deferred destruction (rendering, when attached).
+  // Called after the frame's deferred destruction and services (rendering, when attached).
   std::function<void()> afterFrame;
+
+  // The engine's service of type T, made on first use (see EngineService).
+  template <class T>
+  T& Service() {
+    for (auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    services_.push_back(std::make_unique<T>(*this));
+    return static_cast<T&>(*services_.back());
+  }
+  template <class T>
+  T* FindService() const {
+    for (auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
 
   // ---------------------------------------------------------------- objects
   // A new active root object (or child of `parent`) with its transform, in the current scene.
@@ -195,6 +222,7 @@ class Engine {
   void AddRoot(SceneObject& object);
 
   Scheduler scheduler_;
+  std::vector<std::unique_ptr<EngineService>> services_;
   std::vector<std::unique_ptr<SceneObject>> store_;  // owns every attached object
   std::vector<SceneObject*> roots_;
   // Tick lists hold ids, so a destroyed component simply stops resolving.

@@ -1,6 +1,8 @@
 #pragma once
 // Vector, quaternion and colour types the engine and the game share.
 
+#include <string>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -30,6 +32,12 @@ inline Color Lerp(const Color& a, const Color& b, float t) {
 inline float InverseLerp(float a, float b, float value) {
   return a == b ? 0.f : glm::clamp((value - a) / (b - a), 0.f, 1.f);
 }
+
+// The engine's text form of vectors and colours, as log lines show them: "(1.00, 2.50, 0.00)".
+std::string ToString(const Vector2& v);
+std::string ToString(const Vector3& v);
+std::string ToString(const Quaternion& q);
+std::string ToString(const Color& c);
 
 // Euler angles in degrees, applied z, then x, then y (the scene files' convention).
 Quaternion QuaternionFromEuler(const Vector3& degrees);

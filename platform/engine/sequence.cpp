@@ -573,10 +573,12 @@ struct Scheduler::Impl {
     }
   }
 
-  void RunQueued(SequencePhase phase) {
-    // Waits queued while this batch runs go to the next pass of this phase.
+  std::vector<Ticket>& TakeQueued(SequencePhase phase) {
     auto& batch = draining[size_t(phase)];
-    std::swap(batch, queued[size_t(phase)]);
+    std::swap(batch, queued[size_t(phase)]);  // both keep their capacity
+    return batch;
+  }
+  void RunBatch(std::vector<Ticket>& batch) {
     for (size_t k = 0; k < batch.size(); ++k) Run(batch[k]);
     batch.clear();
   }
@@ -629,22 +631,25 @@ struct Scheduler::Impl {
   }
   void EndPass() { pass.reset(); }
 
+  // Everything a pass resumes is fixed when it begins: waits queued while it
+  // runs (next-pass waits, timers however short, conditions) go to a later pass.
   void RunFramePass() {
     BeginPass(SequencePhase::Frame);
+    auto& batch = TakeQueued(SequencePhase::Frame);
     const size_t conditionsBefore = conditions.size();
     due.clear();
     CollectDue(gameTimers, gameTime);
     CollectDue(realTimers, realTime);
     for (size_t k = 0; k < due.size(); ++k) Run(due[k]);
     due.clear();
-    RunQueued(SequencePhase::Frame);
+    RunBatch(batch);
     PollConditions(conditionsBefore);
     EndPass();
   }
 
   void RunPhase(SequencePhase phase) {
     BeginPass(phase);
-    RunQueued(phase);
+    RunBatch(TakeQueued(phase));
     EndPass();
   }
 
@@ -726,15 +731,19 @@ bool detail::Waits::Handle(SequenceCoroutine self, SequenceHandle target) {
   return true;
 }
 
-std::coroutine_handle<> detail::Waits::Child(SequenceCoroutine self, SequenceCoroutine child) {
+bool detail::Waits::Child(SequenceCoroutine self, SequenceCoroutine child) {
   VQ_WAIT_SITE(self);
-  if (r.state != State::Live) return std::noop_coroutine();  // stopped: don't start the child
+  if (r.state != State::Live) return true;  // stopped: don't start the child
   SequencePromise& p = child.promise();
   p.scheduler = self.promise().scheduler;
   p.record = i;
   p.parent = self;
+  p.startingInPlace = true;
   r.leaf = child;
-  return child;  // runs the child now, in place
+  child.resume();  // runs the child now, in place, up to its first wait
+  if (child.done()) return false;  // ended in place: the parent carries on
+  p.startingInPlace = false;       // from now on its end resumes the parent
+  return true;
 }
 
 #undef VQ_WAIT_SITE

@@ -89,6 +89,7 @@ struct SequencePromise {
   Scheduler* scheduler = nullptr;
   uint32_t record = 0;
   SequenceCoroutine parent;      // set while running nested (co_await child)
+  bool startingInPlace = false;  // inside the parent's co_await, running up to its first wait
   std::exception_ptr exception;  // a nested sequence's escaping exception, rethrown in its parent
 
   static void* operator new(std::size_t size) { return AllocateFrame(size); }
@@ -99,10 +100,14 @@ struct SequencePromise {
 
   struct FinalAwaiter {
     bool await_ready() noexcept { return false; }
-    // A nested sequence hands control straight back to its parent; an outer
-    // one returns to the scheduler, which sees it done.
+    // A nested sequence that ends after having waited hands control straight
+    // back to its parent. One that ends in place returns into the parent's
+    // co_await, which carries on (no transfer, so a loop of such children
+    // keeps a flat stack even without tail calls). An outer one returns to
+    // the scheduler, which sees it done.
     std::coroutine_handle<> await_suspend(SequenceCoroutine self) noexcept {
-      if (SequenceCoroutine p = self.promise().parent) return p;
+      const SequencePromise& p = self.promise();
+      if (p.parent && !p.startingInPlace) return p.parent;
       return std::noop_coroutine();
     }
     void await_resume() noexcept {}
@@ -119,7 +124,7 @@ struct Waits {
   static bool Pass(SequenceCoroutine self, SequencePhase phase);
   static bool Condition(SequenceCoroutine self, bool (*poll)(void*), void* context);
   static bool Handle(SequenceCoroutine self, SequenceHandle target);
-  static std::coroutine_handle<> Child(SequenceCoroutine self, SequenceCoroutine child);
+  static bool Child(SequenceCoroutine self, SequenceCoroutine child);
 };
 
 class TimeAwaiter {
@@ -184,7 +189,7 @@ class ChildAwaiter {
     if (child_) child_.destroy();
   }
   bool await_ready() const noexcept { return !child_; }
-  std::coroutine_handle<> await_suspend(SequenceCoroutine self) { return Waits::Child(self, child_); }
+  bool await_suspend(SequenceCoroutine self) { return Waits::Child(self, child_); }
   void await_resume() {
     if (child_ && child_.promise().exception) std::rethrow_exception(std::exchange(child_.promise().exception, {}));
   }

@@ -65,6 +65,12 @@ class InputFixture : public ::testing::Test {
   double realTime = 0.0;
 };
 
+// One fixture, several suite names, so each can be run alone (--gtest_filter=InputEdges.*).
+using InputEdges = InputFixture;
+using InputBindings = InputFixture;
+using InputSmoothingFrames = InputFixture;
+using InputScriptPlay = InputFixture;
+
 // ---------------------------------------------------------------- devices
 
 TEST(InputDevices, NamesAreFoundIgnoringCaseAndUnknownOnesRefused) {
@@ -101,7 +107,7 @@ TEST(InputDevices, SampleAgesTouchesAndClearsText) {
 
 // ---------------------------------------------------------------- edges
 
-TEST_F(InputFixture, InputEdgesKeyAndMouseGoDownHoldAndGoUp) {
+TEST_F(InputEdges, KeyAndMouseGoDownHoldAndGoUp) {
   input::Devices& devices = input.GetDevices();
   const input::EngineInput& e = input.Engine();
   struct Step {
@@ -123,7 +129,7 @@ TEST_F(InputFixture, InputEdgesKeyAndMouseGoDownHoldAndGoUp) {
   EXPECT_EQ(ErrorCount(), 0);
 }
 
-TEST_F(InputFixture, InputEdgesPressAndReleaseBetweenSamplesIsNotSeen) {
+TEST_F(InputEdges, PressAndReleaseBetweenSamplesIsNotSeen) {
   // State, not events: what the device holds at the sample is what counts.
   input.GetDevices().SetKey("A", true);
   input.GetDevices().SetKey("A", false);
@@ -131,7 +137,7 @@ TEST_F(InputFixture, InputEdgesPressAndReleaseBetweenSamplesIsNotSeen) {
   EXPECT_FALSE(input.Engine().KeyDown("A"));
 }
 
-TEST_F(InputFixture, InputEdgesUnknownNamesLogOncePerName) {
+TEST_F(InputEdges, UnknownNamesLogOncePerName) {
   for (int i = 0; i < 5; ++i) {
     input.BeginFrame(0.1);
     EXPECT_FALSE(input.GetPlayer(0).ActionDown("Jump"));
@@ -147,7 +153,7 @@ TEST_F(InputFixture, InputEdgesUnknownNamesLogOncePerName) {
   EXPECT_EQ(ErrorCount(), 5);
 }
 
-TEST_F(InputFixture, InputPlayersOnlyPlayerZeroExists) {
+TEST_F(InputEdges, OnlyPlayerZeroExists) {
   input::Player& zero = input.GetPlayer(0);
   EXPECT_EQ(&input.GetPlayer(1), &zero);
   EXPECT_EQ(&input.GetPlayer(1), &zero);
@@ -168,7 +174,7 @@ TEST(InputSystemCurrent, FallsBackAndFollowsSetCurrent) {
 
 // ---------------------------------------------------------------- bindings
 
-TEST_F(InputFixture, InputBindingsDefaultsCoverEveryNamedActionAndAxis) {
+TEST_F(InputBindings, DefaultsCoverEveryNamedActionAndAxis) {
   const char* actions[] = {"InteractionA", "InteractionB", "UISubmit", "UICancel", "Menu", "Sparkle",
                            "Item0", "Item1", "Item2", "DialogueOption1", "DialogueOption2"};
   const char* axes[] = {"Horizontal", "Vertical", "UIHorizontal"};
@@ -183,7 +189,7 @@ TEST_F(InputFixture, InputBindingsDefaultsCoverEveryNamedActionAndAxis) {
   for (const char* b : {"Submit", "Cancel", "Fire1"}) EXPECT_TRUE(input.Engine().HasButton(b)) << b;
 }
 
-TEST_F(InputFixture, InputBindingsDeviceInputsReachActionsAndAxes) {
+TEST_F(InputBindings, DeviceInputsReachActionsAndAxes) {
   struct Case {
     const char* what;
     void (*press)(input::Devices&);
@@ -217,7 +223,7 @@ TEST_F(InputFixture, InputBindingsDeviceInputsReachActionsAndAxes) {
   }
 }
 
-TEST_F(InputFixture, InputBindingsLoadedFileBindsAKeyAndAnAxisDirection) {
+TEST_F(InputBindings, LoadedFileBindsAKeyAndAnAxisDirection) {
   const json doc = json::parse(R"({
     "player": {
       "actions": { "Sparkle": ["key:G", "axis:Lean+"] },
@@ -243,7 +249,7 @@ TEST_F(InputFixture, InputBindingsLoadedFileBindsAKeyAndAnAxisDirection) {
   EXPECT_FALSE(p.HasAxis("Lean"));
 }
 
-TEST_F(InputFixture, InputBindingsReloadKeepsStateSoNothingFakesAPress) {
+TEST_F(InputBindings, ReloadKeepsStateSoNothingFakesAPress) {
   input.GetDevices().SetKey("Escape", true);
   input.BeginFrame(0.1);
   ASSERT_TRUE(input.GetPlayer(0).ActionDown("Menu"));
@@ -253,7 +259,7 @@ TEST_F(InputFixture, InputBindingsReloadKeepsStateSoNothingFakesAPress) {
   EXPECT_FALSE(input.GetPlayer(0).ActionDown("Menu"));
 }
 
-TEST_F(InputFixture, InputBindingsBadFilesAreRefusedWithThePlace) {
+TEST_F(InputBindings, BadFilesAreRefusedWithThePlace) {
   struct Case {
     const char* doc;
     const char* message;
@@ -290,7 +296,7 @@ TEST_F(InputFixture, InputBindingsBadFilesAreRefusedWithThePlace) {
   EXPECT_TRUE(input.GetPlayer(0).ActionHeld("Menu"));
 }
 
-TEST_F(InputFixture, InputBindingsFileVariantReportsUnreadableFiles) {
+TEST_F(InputBindings, FileVariantReportsUnreadableFiles) {
   EXPECT_EQ(input.LoadBindingsFile("/nonexistent/bindings.json"),
             "/nonexistent/bindings.json: cannot open the bindings file");
   const std::string path = ::testing::TempDir() + "vq_bad_bindings.json";
@@ -328,7 +334,7 @@ TEST(InputSmoothing, MovesAtTheRateAndSnapsThroughZeroOnReversal) {
   }
 }
 
-TEST_F(InputFixture, InputSmoothingAxisFollowsTheKeysOverFrames) {
+TEST_F(InputSmoothingFrames, AxisFollowsTheKeysOverFrames) {
   input::Player& p = input.GetPlayer(0);
   input.GetDevices().SetKey("RightArrow", true);
   std::vector<float> smoothed;
@@ -348,7 +354,7 @@ TEST_F(InputFixture, InputSmoothingAxisFollowsTheKeysOverFrames) {
 
 // ---------------------------------------------------------------- scripts: timing
 
-TEST_F(InputFixture, InputScriptButtonTiming) {
+TEST_F(InputScriptPlay, ButtonTiming) {
   struct Case {
     const char* script;
     const char* states;  // Menu per frame at 4 fps (real clock 0.25, 0.5, ...)
@@ -361,7 +367,7 @@ TEST_F(InputFixture, InputScriptButtonTiming) {
       {"0.25 action Menu 0.3", "DHU..."},   // 0.5 < 0.55 still held
       {"0 key Escape", "DU...."},           // a key reaches the action through the bindings
       {"0 gamepad Start 0.6", "DHU..."},
-      {"0 action Menu\n0.25 action Menu", "DHU..."},  // presses in consecutive frames merge
+      {"0 action Menu\n0.5 action Menu", "DHU..."},  // presses in consecutive frames merge
       {"0 action Menu 1\n0.5 action Menu", "DHHU.."}, // overlapping holds: down while any lasts
       {"0.1 action Menu\n0.2 action Menu", "DU...."}, // two presses in one frame are one press
   };
@@ -384,7 +390,7 @@ TEST_F(InputFixture, InputScriptButtonTiming) {
   }
 }
 
-TEST_F(InputFixture, InputScriptEventsAreDueOnTheRealClockDespiteRounding) {
+TEST_F(InputScriptPlay, EventsAreDueOnTheRealClockDespiteRounding) {
   Play("1 action Menu\n0.5 engine-button Fire1");
   int menuFrame = 0, fireFrame = 0;
   for (int frame = 1; frame <= 70; ++frame) {
@@ -396,7 +402,7 @@ TEST_F(InputFixture, InputScriptEventsAreDueOnTheRealClockDespiteRounding) {
   EXPECT_EQ(menuFrame, 60);
 }
 
-TEST_F(InputFixture, InputScriptAxisKeepsItsValueOrReturnsToZeroAfterDur) {
+TEST_F(InputScriptPlay, AxisKeepsItsValueOrReturnsToZeroAfterDur) {
   struct Case {
     const char* script;
     std::vector<float> raw;  // Horizontal per frame at 4 fps
@@ -425,7 +431,7 @@ TEST_F(InputFixture, InputScriptAxisKeepsItsValueOrReturnsToZeroAfterDur) {
   }
 }
 
-TEST_F(InputFixture, InputScriptDrivenAxisAddsToTheBindings) {
+TEST_F(InputScriptPlay, DrivenAxisAddsToTheBindings) {
   Play("0 axis Vertical 0.5");
   input.GetDevices().SetKey("UpArrow", true);
   Frame(0.25);
@@ -436,7 +442,7 @@ TEST_F(InputFixture, InputScriptDrivenAxisAddsToTheBindings) {
   EXPECT_EQ(input.GetPlayer(0).AxisRaw("Vertical"), -0.5f);
 }
 
-TEST_F(InputFixture, InputScriptEngineInputMouseAndPosition) {
+TEST_F(InputScriptPlay, EngineInputMouseAndPosition) {
   Play("0 engine-axis Vertical -1\n"
        "0 mouse-move 320 200\n"
        "0.25 mouse 0 0.25\n"
@@ -453,7 +459,7 @@ TEST_F(InputFixture, InputScriptEngineInputMouseAndPosition) {
   EXPECT_FALSE(input.GetPlayer(0).ActionHeld("UICancel"));
 }
 
-TEST_F(InputFixture, InputScriptTouchPhases) {
+TEST_F(InputScriptPlay, TouchPhases) {
   Play("0 touch Began 10 20\n"
        "0.5 touch Moved 30 20\n"
        "0.5 touch began 100 100 2   # a second finger\n"
@@ -484,8 +490,8 @@ TEST_F(InputFixture, InputScriptTouchPhases) {
   EXPECT_EQ(ErrorCount(), 0);
 }
 
-TEST_F(InputFixture, InputScriptTouchSecondFingerPhases) {
-  Play("0 touch Began 1 1\n0.25 touch Began 100 100 2\n0.5 touch Cancelled 100 100 2");
+TEST_F(InputScriptPlay, TouchSecondFingerPhases) {
+  Play("0 touch Began 1 1\n0.5 touch Began 100 100 2\n0.75 touch Cancelled 100 100 2");
   Frame(0.25);
   Frame(0.25);
   ASSERT_EQ(input.Engine().TouchCount(), 2);
@@ -498,9 +504,9 @@ TEST_F(InputFixture, InputScriptTouchSecondFingerPhases) {
   EXPECT_EQ(input.Engine().TouchCount(), 1);
 }
 
-TEST_F(InputFixture, InputScriptTypedTextLastsOneFrame) {
+TEST_F(InputScriptPlay, TypedTextLastsOneFrame) {
   Play("0 text hello   world  # not typed\n"
-       "0.25 text \"a # b \\\"c\\\"\"\n");
+       "0.5 text \"a # b \\\"c\\\"\"\n");
   Frame(0.25);
   EXPECT_EQ(input.Engine().TypedText(), "hello   world");
   EXPECT_TRUE(input.Engine().AnyKeyDown());
@@ -513,7 +519,7 @@ TEST_F(InputFixture, InputScriptTypedTextLastsOneFrame) {
 
 // ---------------------------------------------------------------- scripts: hooks and order
 
-TEST_F(InputFixture, InputScriptHooksGetCallSetAndRunWithQuotedArgs) {
+TEST_F(InputScriptPlay, HooksGetCallSetAndRunWithQuotedArgs) {
   Play("0 call \"Menus/Ingame Menu\" Whackalogic.StartGame \"hello world\" 3 \"\"\n"
        "0 set global 30 6\n"
        "0 set local 2 \"two words\"\n"
@@ -531,7 +537,7 @@ TEST_F(InputFixture, InputScriptHooksGetCallSetAndRunWithQuotedArgs) {
   EXPECT_TRUE(device->Finished());
 }
 
-TEST_F(InputFixture, InputScriptOrderSortedByTimeThenFileOrderWithinAFrame) {
+TEST_F(InputScriptPlay, OrderSortedByTimeThenFileOrderWithinAFrame) {
   const char* script = "0.2 run B\n0.1 run A\n0.1 run C\n";
   Play(script);
   Frame(0.25);  // all three due in one frame: file order
@@ -546,7 +552,7 @@ TEST_F(InputFixture, InputScriptOrderSortedByTimeThenFileOrderWithinAFrame) {
   EXPECT_EQ(hooks.calls, (std::vector<std::string>{"run [A]", "run [C]", "run [B]"}));
 }
 
-TEST_F(InputFixture, InputScriptUnknownActionIsCheckedAndSkipped) {
+TEST_F(InputScriptPlay, UnknownActionIsCheckedAndSkipped) {
   InputScript script;
   ASSERT_EQ(InputScript::Parse("# comment\n\n0 action Jump\n0 axis Horizontal 1", "s.txt", script), "");
   EXPECT_EQ(script.CheckNames(input), "s.txt:3: unknown action \"Jump\" (not in the bindings)");

@@ -165,7 +165,9 @@ TEST(SequenceTimer, ResumesInTheFirstFrameWhoseClockHasReachedTheWakeTime) {
     rig.Step(c.startFrame);
     const SequenceHandle h = rig.s.StartFree(WaitThenMark(rig, "woke", c.wait, c.realClock));
     EXPECT_EQ(rig.StepUntilDone(h), c.expectedFrame);
-    if (c.expectedFrame > 0) EXPECT_EQ(rig.trace, std::vector<std::string>{"woke@" + std::to_string(c.expectedFrame) + ":frame"});
+    if (c.expectedFrame > 0) {
+      EXPECT_EQ(rig.trace, std::vector<std::string>{"woke@" + std::to_string(c.expectedFrame) + ":frame"});
+    }
   }
 }
 
