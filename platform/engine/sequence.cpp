@@ -239,7 +239,10 @@ Scheduler* g_current = nullptr;
 
 void LogUnhandled(std::exception_ptr e, std::string_view where, const SequenceTag* tag) {
   std::string text = "Sequence";
-  if (tag) text += " " + tag->ToString();
+  if (tag) {
+    text += ' ';
+    text += tag->ToString();
+  }
   text += ": unhandled exception";
   text += where;
   try {
@@ -295,7 +298,12 @@ SequenceTag SequenceTag::Int(int64_t value) {
 std::string_view SequenceTag::TextValue() const { return text_ ? std::string_view(*Texts().texts[size_t(value_)]) : ""; }
 
 std::string SequenceTag::ToString() const {
-  return text_ ? "'" + std::string(TextValue()) + "'" : std::to_string(value_);
+  if (!text_) return std::to_string(value_);
+  std::string s;  // appended piece by piece: GCC 12 misreports `"'" + str + "'"` under -Wrestrict
+  s += '\'';
+  s += TextValue();
+  s += '\'';
+  return s;
 }
 
 size_t SequenceTag::Hash() const { return size_t(Mix(uint64_t(value_) ^ (text_ ? 0x9e3779b97f4a7c15ULL : 0))); }

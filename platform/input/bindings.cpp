@@ -58,18 +58,16 @@ constexpr const char* kEngineExtraButtons = R"({
   "Fire1":  ["key:LeftControl", "mouse:0", "gamepad:A"]
 })";
 
-std::string Where(const Pointer& at) {
-  const std::string text = at.to_string();
-  return text.empty() ? "(top level)" : text;
-}
-
 // Collects the first error; the parse functions stop at it.
 struct Context {
   std::string_view fileName;
+  std::string_view base;  // the document's pointer inside the file
   std::string error;
 
   bool Fail(const Pointer& at, std::string_view message) {
-    if (error.empty()) error = fmt::format("{}: at {}: {}", fileName, Where(at), message);
+    if (!error.empty()) return false;
+    const std::string where = std::string(base) + at.to_string();
+    error = fmt::format("{}: at {}: {}", fileName, where.empty() ? "(top level)" : where, message);
     return false;
   }
 };
@@ -254,8 +252,9 @@ std::string SourceText(const Source& source) {
   return {};
 }
 
-std::string MergeBindings(const json& document, std::string_view fileName, Bindings& bindings) {
-  Context ctx{fileName, {}};
+std::string MergeBindings(const json& document, std::string_view fileName, Bindings& bindings,
+                          std::string_view at) {
+  Context ctx{fileName, at, {}};
   const Pointer root;
   if (!document.is_object()) {
     ctx.Fail(root, "expected an object with \"player\" and/or \"engine\"");

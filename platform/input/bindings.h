@@ -63,8 +63,11 @@ struct Bindings {
 // Merge a bindings document into `bindings`: every button or axis the
 // document names replaces the one of that name (or is added); the others are
 // kept. Returns "" on success, else a message naming `fileName` and the JSON
-// pointer of the bad place; on error `bindings` is unchanged.
-std::string MergeBindings(const nlohmann::json& document, std::string_view fileName, Bindings& bindings);
+// pointer of the bad place; on error `bindings` is unchanged. `at` is the
+// document's own JSON pointer inside the file, when it is embedded in one
+// ("/bindings" in a game file), so that messages point into the whole file.
+std::string MergeBindings(const nlohmann::json& document, std::string_view fileName, Bindings& bindings,
+                          std::string_view at = "");
 
 // The built-in defaults, in the file format, and parsed.
 const nlohmann::json& DefaultBindingsJson();

@@ -123,8 +123,9 @@ void InputSystem::ApplyBindings() {
   engine_.mapping_.Build(bindings_.engine);
 }
 
-std::string InputSystem::LoadBindings(const nlohmann::json& document, std::string_view fileName) {
-  std::string error = MergeBindings(document, fileName, bindings_);
+std::string InputSystem::LoadBindings(const nlohmann::json& document, std::string_view fileName,
+                                      std::string_view at) {
+  std::string error = MergeBindings(document, fileName, bindings_, at);
   if (error.empty()) ApplyBindings();
   return error;
 }

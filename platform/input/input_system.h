@@ -120,7 +120,8 @@ class InputSystem {
 
   // Merge bindings over the current ones (docs/input.md). "" on success,
   // else a message naming the file and the place; nothing is applied then.
-  std::string LoadBindings(const nlohmann::json& document, std::string_view fileName);
+  // `at`: the document's JSON pointer when it sits inside a larger file.
+  std::string LoadBindings(const nlohmann::json& document, std::string_view fileName, std::string_view at = "");
   std::string LoadBindingsFile(const std::string& path);
   void ResetBindings();  // back to the built-in defaults
   const Bindings& CurrentBindings() const { return bindings_; }

@@ -288,6 +288,9 @@ TEST_F(InputBindings, BadFilesAreRefusedWithThePlace) {
     EXPECT_NE(error.find(c.message), std::string::npos) << c.doc << "\n  gave: " << error;
     EXPECT_TRUE(input.CurrentBindings() == before) << "applied despite the error: " << c.doc;
   }
+  // Embedded in a larger file, the place is given from that file's top.
+  EXPECT_EQ(input.LoadBindings(json::parse(R"({"player": {"actions": {"Menu": [1]}}})"), "game.json", "/bindings"),
+            "game.json: at /bindings/player/actions/Menu/0: expected a device input text such as \"key:Escape\"");
   // The first good section is not applied when a later one is bad.
   const json mixed = json::parse(R"({"player": {"actions": {"Menu": []}}, "engine": {"buttons": {"X": [1]}}})");
   EXPECT_NE(input.LoadBindings(mixed, "bad.json"), "");

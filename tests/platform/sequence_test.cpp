@@ -34,7 +34,10 @@ struct Rig {
   std::string Where() const {
     static const char* const kPass[] = {":physics", ":frame", ":late"};
     const auto pass = s.ActivePass();
-    return "@" + std::to_string(frame) + (pass ? kPass[int(*pass)] : "");
+    std::string at = "@";
+    at += std::to_string(frame);
+    if (pass) at += kPass[int(*pass)];
+    return at;
   }
   void Mark(const std::string& what) { trace.push_back(what + Where()); }
 
