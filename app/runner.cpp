@@ -61,7 +61,8 @@ int Run(const RunArgs& a) {
 
   if (!a.input.empty()) {
     input::InputScript script;
-    const std::string error = input::InputScript::Load(a.input, script);
+    std::string error = input::InputScript::Load(a.input, script);
+    if (error.empty()) error = script.CheckNames(runtime.input());
     if (!error.empty()) return Fail({error});
     runtime.SetScript(std::move(script));
   }

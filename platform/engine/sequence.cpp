@@ -191,7 +191,16 @@ enum class State : uint8_t {
   Stopping,  // finished or stopped; its frame is destroyed when control returns to the scheduler
 };
 
-enum class Wait : uint8_t { None, GameTimer, RealTimer, Pass, Condition, Handle, Immediate };
+enum class Wait : uint8_t {
+  None,       // running (or not waiting)
+  GameTimer,  // in the game-clock heap
+  RealTimer,  // in the real-clock heap
+  Due,        // taken off a heap by the frame pass that is about to resume it
+  Pass,       // in a next-pass queue
+  Condition,  // in the polled list
+  Handle,     // in another record's waiters
+  Immediate,  // woken inside a pass: resumes right after the current step
+};
 
 struct Record {
   detail::SequenceCoroutine root;  // the outermost frame: destroying it destroys nested ones
@@ -568,6 +577,7 @@ struct Scheduler::Impl {
       const TimerEntry t = e.back();
       e.pop_back();
       if (Valid({t.index, t.stamp})) {
+        R(t.index).wait = Wait::Due;  // off the heap now: a stop before its turn leaves nothing stale there
         due.push_back({t.index, t.stamp});
       } else if (heap.stale > 0) {
         --heap.stale;

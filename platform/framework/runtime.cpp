@@ -51,7 +51,7 @@ bool Runtime::Load(const std::filesystem::path& target, std::vector<std::string>
       const auto path = engine::ContainedPath(game->directory, b.get<std::string>(), file + ": /bindings", errors);
       if (!path.empty()) error = input_.LoadBindingsFile(path.string());
     } else {
-      error = input_.LoadBindings(b, file);
+      error = input_.LoadBindings(b, file, "/bindings");
     }
     if (!error.empty()) errors.push_back(error);
   }

@@ -1,0 +1,111 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lastError;
+
+int RunCli(std::vector<std::string> args) {
+  args.insert(args.begin(), "vellquarin");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int rc = app::Main(int(argv.size()), argv.data());
+  testing::internal::GetCapturedStdout();
+  lastError = testing::internal::GetCapturedStderr();
+  return rc;
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vq_runner_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  static std::string Read(const fs::path& p) {
+    std::stringstream s;
+    s << std::ifstream(p).rdbuf();
+    return s.str();
+  }
+  fs::path dir;
+};
+
+const std::string kDemo = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+const std::string kDemoInput = std::string(VQ_SOURCE_DIR) + "/scenes/demo/walk.input";
+
+TEST_F(Runner, SameSeedAndScriptGiveTheSameReport) {
+  const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
+  ASSERT_EQ(RunCli({"run", kDemo, "--input", kDemoInput, "--seed", "3", "--report", a}), 0) << lastError;
+  ASSERT_EQ(RunCli({"run", kDemo, "--input", kDemoInput, "--seed", "3", "--report", b}), 0) << lastError;
+  EXPECT_EQ(Read(a), Read(b));
+  const auto report = nlohmann::json::parse(Read(a));
+  for (const char* key : {"frames", "time", "scene", "gameState", "timeScale", "globals", "locals", "log"})
+    EXPECT_TRUE(report.contains(key)) << key;
+  EXPECT_EQ(report["frames"], 600);
+  EXPECT_EQ(report["scene"], "Walkway");
+  EXPECT_EQ(report["gameState"], "Normal");
+  EXPECT_EQ(report["globals"]["1"], 4);  // four arrivals, by action, key and call
+  EXPECT_EQ(report["globals"]["2"], true);
+}
+
+TEST_F(Runner, FramesAndFpsSetTheLength) {
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", kDemo, "--frames", "25", "--fps", "50", "--report", out}), 0) << lastError;
+  const auto report = nlohmann::json::parse(Read(out));
+  EXPECT_EQ(report["frames"], 25);
+  EXPECT_NEAR(report["time"].get<double>(), 0.5, 1e-9);
+}
+
+TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
+  const std::string unknownField =
+      Write("unknown.scene.json", R"({"objects": [{"name": "A", "components": [{"type": "IntID", "fields": {"_idd": 1}}]}]})");
+  const std::string malformed = Write("malformed.scene.json", R"({"objects": [)");
+  const std::string badScript = Write("bad.input", "0.5 action InteractionA\nsoon jump\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;  // in standard error
+  };
+  const std::vector<Case> cases = {
+      {{"run"}, "TARGET"},
+      {{"run", kDemo, "--fps", "0"}, "--fps"},
+      {{"run", kDemo, "--seconds", "1", "--frames", "3"}, "excludes"},
+      {{"run", kDemo, "--frames", "many"}, "frames"},
+      {{"run", (dir / "nothing.json").string()}, "nothing.json: no such file"},
+      {{"run", unknownField}, "unknown.scene.json: /objects/0/components/0/fields/_idd"},
+      {{"run", malformed}, "malformed.scene.json:1:"},
+      {{"check", malformed}, "malformed JSON"},
+      {{"run", kDemo, "--input", badScript}, "bad.input:2"},
+      {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
+      {{"launch", kDemo}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunCli(c.args), 2) << c.args.front() << " " << (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_NE(lastError.find(c.expected), std::string::npos) << lastError;
+  }
+}
+
+TEST_F(Runner, CheckAcceptsTheDemo) {
+  EXPECT_EQ(RunCli({"check", kDemo}), 0) << lastError;
+  EXPECT_EQ(RunCli({"run", "--help"}), 0);
+  EXPECT_EQ(RunCli({"check", "--help"}), 0);
+}
+
+}  // namespace
