@@ -67,17 +67,16 @@ int Run(const RunArgs& a) {
     runtime.SetScript(std::move(script));
   }
 
-  const double delta = 1.0 / a.fps;
-  int64_t frames = 0;
-  if (a.frames)
-    frames = *a.frames;
-  else if (a.seconds)
-    frames = int64_t(std::llround(*a.seconds * a.fps));
-  else
-    frames = int64_t(std::llround(10.0 * a.fps));
-
+  runtime.frameDelta = 1.0 / a.fps;
   runtime.Start();
-  for (int64_t i = 0; i < frames && !runtime.engine().QuitRequested(); ++i) runtime.Step(delta);
+  engine::Engine& e = runtime.engine();
+  if (a.frames) {
+    for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
+  } else {
+    // Until the real clock reaches the length; the script may change the frame rate on the way.
+    const double seconds = a.seconds.value_or(10.0);
+    while (e.realTime() < seconds - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
+  }
 
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {

@@ -317,6 +317,51 @@ bool ComponentType::HasOperation(std::string_view operation) const {
   return std::any_of(operations.begin(), operations.end(), [&](const OperationInfo& op) { return op.name == operation; });
 }
 
+std::unique_ptr<Object> ReadElement(const Json& j, const std::type_info&, const ReadContext& c) {
+  if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+    c.Fail(R"(expected an element {"type": name, "fields": {...}})");
+    return nullptr;
+  }
+  ReadContext ec = c;
+  const std::string name = j["type"].get<std::string>();
+  const ComponentType* type = TypeRegistry::Find(name);
+  if (!type || type->kind != AuthoredKind::Element || !type->create) {
+    c.At("type").Fail("unknown type '" + name + "'");
+    return nullptr;
+  }
+  for (const auto& [key, value] : j.items())
+    if (key != "type" && key != "fields") c.At(key).Fail("unknown key '" + key + "' (fields go under \"fields\")");
+  std::unique_ptr<Object> made = type->create();
+  bool ok = true;
+  if (j.contains("fields")) {
+    const Json& fields = j["fields"];
+    if (!fields.is_object()) {
+      c.At("fields").Fail("expected an object of fields");
+      return nullptr;
+    }
+    for (const auto& [key, value] : fields.items()) {
+      ReadContext fc = c.At("fields").At(key);
+      fc.field = key;
+      const FieldInfo* f = type->FindField(key);
+      if (!f) {
+        fc.Fail("unknown field '" + key + "' of " + name);
+        ok = false;
+        continue;
+      }
+      ok = f->read(value, *made, fc) && ok;
+    }
+  }
+  return ok ? std::move(made) : nullptr;
+}
+
+Json WriteElement(const Object& element, const WriteContext& w) {
+  const ComponentType* type = TypeRegistry::Find(typeid(element));
+  if (!type) return nullptr;
+  Json fields = Json::object();
+  for (const FieldInfo& f : type->fields) fields[f.name] = f.write(element, w);
+  return Json{{"type", type->name}, {"fields", std::move(fields)}};
+}
+
 bool InvokeOperation(Object& target, const ComponentType& type, std::string_view operation, std::span<const Json> args,
                      const ReadContext& ctx) {
   const OperationInfo* op = type.FindOperation(operation, args.size());

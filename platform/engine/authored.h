@@ -221,7 +221,9 @@ TypeBuilder<C>& TypeBuilder<C>::Inherit() {
 
 template <class C>
 bool RegisterAuthoredType(const char* name, void (*fill)(TypeBuilder<C>&)) {
-  constexpr AuthoredKind kind = std::is_base_of_v<Component, C> ? AuthoredKind::Component : AuthoredKind::Asset;
+  constexpr AuthoredKind kind = std::is_base_of_v<Component, C> ? AuthoredKind::Component
+                                : std::is_base_of_v<Asset, C>   ? AuthoredKind::Asset
+                                                                : AuthoredKind::Element;
   std::function<std::unique_ptr<Object>()> create;
   if constexpr (!std::is_abstract_v<C>) create = [] { return std::unique_ptr<Object>(std::make_unique<C>()); };
   return TypeRegistry::Add(name, typeid(C), kind, std::move(create), HooksOf<C>(), [fill](ComponentType& t) {
@@ -241,6 +243,49 @@ bool RegisterAuthoredType(const char* name, void (*fill)(TypeBuilder<C>&)) {
       ::engine::RegisterAuthoredType<Type>(Name, &VQ_DETAIL_CAT(VqFill_, __LINE__));             \
   static void VQ_DETAIL_CAT(VqFill_, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)
 #define VQ_ASSET(Type) VQ_COMPONENT(Type)
+#define VQ_ELEMENT(Type) VQ_COMPONENT(Type)
+
+// An authored element of a registered type derived from T, owned by the
+// value holding it: {"type": "Name", "fields": {...}} in files.
+template <class T>
+class Owned {
+ public:
+  Owned() = default;
+  explicit Owned(std::unique_ptr<T> p) : p_(std::move(p)) {}
+  T* get() const { return p_.get(); }
+  T* operator->() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return bool(p_); }
+  const ComponentType* type() const { return p_ ? TypeRegistry::Find(typeid(*p_)) : nullptr; }
+
+ private:
+  std::shared_ptr<T> p_;  // shared so records holding elements stay copyable; treat as owned
+};
+
+// Reads an element's fields into a made instance (shared by the Owned codec).
+std::unique_ptr<Object> ReadElement(const Json& j, const std::type_info& base, const ReadContext& c);
+Json WriteElement(const Object& element, const WriteContext& w);
+
+template <class T>
+struct Codec<Owned<T>> {
+  static bool Read(const Json& j, Owned<T>& v, const ReadContext& c) {
+    if (j.is_null()) {
+      v = Owned<T>();
+      return true;
+    }
+    std::unique_ptr<Object> made = ReadElement(j, typeid(T), c);
+    if (!made) return false;
+    T* t = dynamic_cast<T*>(made.get());
+    if (!t) {
+      c.Fail("element of type " + j.value("type", std::string("?")) + " is not of the expected kind");
+      return false;
+    }
+    made.release();
+    v = Owned<T>(std::unique_ptr<T>(t));
+    return true;
+  }
+  static Json Write(const Owned<T>& v, const WriteContext& w) { return v ? WriteElement(*v, w) : Json(); }
+};
 
 // Calls an operation by name on an object of a registered type. Errors go to `ctx`.
 bool InvokeOperation(Object& target, const ComponentType& type, std::string_view operation,

@@ -43,7 +43,9 @@ struct OperationInfo {
   std::function<bool(Object&, std::span<const Json>, const ReadContext&)> invoke;
 };
 
-enum class AuthoredKind { Component, Asset };
+// Components go on scene objects, assets are named resources, elements are
+// authored parts owned by another value (actions of a list, state behaviours).
+enum class AuthoredKind { Component, Asset, Element };
 
 // One registered type: a component or an asset kind.
 struct ComponentType {

@@ -385,8 +385,10 @@ void ValidateScene(const Engine& engine, const SceneData& scene, std::vector<std
 
 namespace {
 
-const std::set<std::string, std::less<>> kSceneKeys = {"scene", "objects", "templates", "assets", "locals",
-                                                       "actionLists", "comment"};
+std::set<std::string, std::less<>>& SceneKeys() {
+  static std::set<std::string, std::less<>> keys = {"scene", "objects", "templates", "assets", "locals", "comment"};
+  return keys;
+}
 
 void AddSceneFile(Engine& engine, Json data, const std::filesystem::path& path, const std::string& fallbackName,
                   std::vector<std::string>& errors) {
@@ -396,7 +398,7 @@ void AddSceneFile(Engine& engine, Json data, const std::filesystem::path& path, 
     return;
   }
   for (const auto& [key, value] : data.items())
-    if (!kSceneKeys.count(key)) errors.push_back(fmt::format("{}: /{}: unknown scene key '{}'", file, key, key));
+    if (!SceneKeys().count(key)) errors.push_back(fmt::format("{}: /{}: unknown scene key '{}'", file, key, key));
   std::string name = fallbackName;
   if (data.contains("scene")) {
     if (data["scene"].is_string())
@@ -413,6 +415,8 @@ void AddSceneFile(Engine& engine, Json data, const std::filesystem::path& path, 
 }
 
 }  // namespace
+
+void AllowSceneSection(const std::string& key) { SceneKeys().insert(key); }
 
 std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& path, std::vector<std::string>& errors) {
   const size_t before = errors.size();

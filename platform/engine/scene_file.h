@@ -90,6 +90,11 @@ std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& pa
 void LoadResources(Engine& engine, const Json& root, const std::filesystem::path& directory, const std::string& file,
                    std::vector<std::string>& errors);
 
+// Top-level sections of scene files that other layers read (action lists,
+// speech, ...). Registered once from static initialisers; unknown top-level
+// keys of a scene file are refused.
+void AllowSceneSection(const std::string& key);
+
 // Builds (and drops) a scene or template to check it.
 void ValidateScene(const Engine& engine, const SceneData& scene, std::vector<std::string>& errors);
 

@@ -336,6 +336,7 @@ struct Scheduler::Impl {
   uint64_t timerOrder = 0;
   std::array<std::vector<Ticket>, 3> queued;   // next-pass waits, per phase
   std::array<std::vector<Ticket>, 3> draining;  // the batch a pass is working through
+  std::vector<Ticket> thisFrame;                 // next-frame waits queued during the current frame
   std::vector<Ticket> conditions;
   std::vector<Ticket> due;        // timers the frame pass found due, in wake order
   std::vector<Ticket> immediate;  // waiters of sequences that ended inside the pass running now
@@ -551,7 +552,7 @@ struct Scheduler::Impl {
     if (pass) {
       immediate.push_back(Arm(w, Wait::Immediate));
     } else {
-      queued[size_t(SequencePhase::Frame)].push_back(Arm(w, Wait::Pass));
+      QueueNextFrame(Arm(w, Wait::Pass));
     }
   }
 
@@ -589,6 +590,16 @@ struct Scheduler::Impl {
       std::make_heap(e.begin(), e.end(), LaterTimer());
       heap.stale = 0;
     }
+  }
+
+  // Next-frame waits queued in this frame (from a tick as much as from a pass)
+  // wait for a later frame; a new frame number releases them.
+  void QueueNextFrame(Ticket t) { thisFrame.push_back(t); }
+  void BeginFrame(int64_t newFrame) {
+    if (newFrame == frame) return;
+    auto& q = queued[size_t(SequencePhase::Frame)];
+    q.insert(q.end(), thisFrame.begin(), thisFrame.end());
+    thisFrame.clear();
   }
 
   std::vector<Ticket>& TakeQueued(SequencePhase phase) {
@@ -708,7 +719,7 @@ bool detail::Waits::Timer(SequenceCoroutine self, double seconds, bool realClock
   VQ_WAIT_SITE(self);
   if (r.state != State::Live) return true;  // stopped while running: hand back, never resume
   if (!(seconds > 0)) {                     // 0, negative (and NaN): the next frame pass
-    s.queued[size_t(SequencePhase::Frame)].push_back(s.Arm(i, Wait::Pass));
+    s.QueueNextFrame(s.Arm(i, Wait::Pass));
     return true;
   }
   TimerHeap& heap = realClock ? s.realTimers : s.gameTimers;
@@ -721,7 +732,10 @@ bool detail::Waits::Timer(SequenceCoroutine self, double seconds, bool realClock
 bool detail::Waits::Pass(SequenceCoroutine self, SequencePhase phase) {
   VQ_WAIT_SITE(self);
   if (r.state != State::Live) return true;
-  s.queued[size_t(phase)].push_back(s.Arm(i, Wait::Pass));
+  if (phase == SequencePhase::Frame)
+    s.QueueNextFrame(s.Arm(i, Wait::Pass));
+  else
+    s.queued[size_t(phase)].push_back(s.Arm(i, Wait::Pass));
   return true;
 }
 
@@ -786,6 +800,7 @@ Scheduler* Scheduler::TryCurrent() { return g_current; }
 void Scheduler::SetCurrent(Scheduler* scheduler) { g_current = scheduler; }
 
 void Scheduler::SetClocks(double gameTime, double realTime, int64_t frame) {
+  impl_->BeginFrame(frame);
   impl_->gameTime = gameTime;
   impl_->realTime = realTime;
   impl_->frame = frame;

@@ -57,6 +57,10 @@ class Runtime : public input::ScriptHooks {
             const std::vector<std::string>& args) override;
   void SetVariable(bool global, int id, const std::string& value) override;
   void RunActionList(const std::string& name) override;
+  void SetFrameRate(double fps) override { frameDelta = 1.0 / fps; }
+
+  // Real seconds per frame the driver steps (an input script's `fps` changes it).
+  double frameDelta = 1.0 / 60.0;
 
  private:
   void ApplyLocals(const std::string& scene);

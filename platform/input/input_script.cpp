@@ -43,6 +43,7 @@ constexpr VerbInfo kVerbs[] = {
     {"call", ScriptVerb::Call, "OBJECT_PATH COMPONENT.OPERATION [ARGS...]", 2, -1},
     {"set", ScriptVerb::Set, "global|local ID VALUE", 3, 3},
     {"run", ScriptVerb::Run, "ACTION_LIST", 1, 1},
+    {"fps", ScriptVerb::Fps, "F", 1, 1},
 };
 
 const VerbInfo* FindVerb(std::string_view name) {
@@ -146,6 +147,7 @@ class LineParser {
       case ScriptVerb::Call: return Call();
       case ScriptVerb::Set: return Set();
       case ScriptVerb::Run: return Name(0);
+      case ScriptVerb::Fps: return FrameRate();
     }
     return "unhandled verb";
   }
@@ -170,6 +172,14 @@ class LineParser {
     double v = 0.0;
     if (auto error = Number(i, "VALUE", v); !error.empty()) return error;
     event_.value = float(std::clamp(v, -1.0, 1.0));
+    return {};
+  }
+
+  std::string FrameRate() {
+    double f = 0.0;
+    if (auto error = Number(0, "F", f); !error.empty()) return error;
+    if (!(f > 0.0) || f > 10000.0) return fmt::format("bad F \"{}\": frames per second above 0, at most 10000", args_[0].text);
+    event_.value = float(f);
     return {};
   }
 

@@ -33,6 +33,7 @@ enum class ScriptVerb {
   Call,          // call OBJECT_PATH COMPONENT.OPERATION [ARGS...]
   Set,           // set global|local ID VALUE
   Run,           // run ACTION_LIST
+  Fps,           // fps F: the frame rate from the next frame on
 };
 
 std::string_view ScriptVerbName(ScriptVerb verb);  // "engine-button", ...

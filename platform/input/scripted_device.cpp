@@ -97,6 +97,7 @@ void ScriptedDevice::ApplyEvent(const ScriptEvent& e, InputSystem& input, Script
     case ScriptVerb::Call: hooks.Call(e.name, e.text, e.operation, e.args); break;
     case ScriptVerb::Set: hooks.SetVariable(e.global, e.index, e.text); break;
     case ScriptVerb::Run: hooks.RunActionList(e.name); break;
+    case ScriptVerb::Fps: hooks.SetFrameRate(double(e.value)); break;
     default: break;
   }
 }

@@ -19,6 +19,8 @@ struct ScriptHooks {
                     const std::vector<std::string>& args) = 0;
   virtual void SetVariable(bool global, int id, const std::string& value) = 0;
   virtual void RunActionList(const std::string& name) = 0;
+  // The frame rate from the next frame on (the runner steps 1/fps).
+  virtual void SetFrameRate(double /*fps*/) {}
   virtual ~ScriptHooks() = default;
 };
 

@@ -74,6 +74,15 @@ TEST_F(Runner, FramesAndFpsSetTheLength) {
   EXPECT_NEAR(report["time"].get<double>(), 0.5, 1e-9);
 }
 
+TEST_F(Runner, ScriptCanChangeTheFrameRateMidRun) {
+  const std::string script = Write("fps.input", "0.5 fps 10\n");
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", kDemo, "--input", script, "--seconds", "2", "--report", out}), 0) << lastError;
+  const auto report = nlohmann::json::parse(Read(out));
+  EXPECT_EQ(report["frames"], 30 + 15);  // half a second at 60, then 1.5 s at 10
+  EXPECT_NEAR(report["time"].get<double>(), 2.0, 1e-6);
+}
+
 TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
   const std::string unknownField =
       Write("unknown.scene.json", R"({"objects": [{"name": "A", "components": [{"type": "IntID", "fields": {"_idd": 1}}]}]})");

@@ -227,7 +227,7 @@ TEST(SequencePass, EachWaitResumesInTheNextRunOfItsPass) {
   rig.Step(4);
   EXPECT_EQ(rig.trace, (std::vector<std::string>{"frame@1:frame", "late@1:late", "late again@2:late",
                                                  "physics@3:physics", "physics again@3:physics",
-                                                 "frame again@3:frame"}));
+                                                 "frame again@4:frame"}));
 }
 
 TEST(SequencePass, WaitsStartedBetweenPassesResumeInThisFramesPass) {

@@ -30,6 +30,22 @@ TEST_F(LerpTo, FirstStepShowsTheStartAndEndsExactlyOnTheTarget) {
   EXPECT_EQ(At(), Vector3(5, 1, 0));
 }
 
+TEST_F(LerpTo, StartedFromATickTheFrameShowsTheStart) {
+  class Starter : public Component {
+   public:
+    void OnTick() override {
+      if (!started) SceneObjectExtensions::LerpTo(object(), {1, 0, 0}, 0.1f);
+      started = true;
+    }
+    bool started = false;
+  };
+  mover->AddComponent<Starter>();
+  e.Step(0.025);
+  EXPECT_EQ(At(), Vector3(0, 0, 0));
+  e.Step(0.025);
+  EXPECT_NEAR(At().x, 0.25f, 1e-5);
+}
+
 TEST_F(LerpTo, SecondCallInTheSameFrameTakesOver) {
   SceneObjectExtensions::LerpTo(*mover, {10, 0, 0}, 1.f);
   SceneObjectExtensions::LerpTo(*mover, {0, 4, 0}, 0.5f);
