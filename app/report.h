@@ -14,7 +14,5 @@ namespace app {
 
 nlohmann::json BuildReport(framework::Runtime& runtime);
 std::string Summary(const nlohmann::json& report);
-// Temporary file, flush, rename: a reader never sees half a file.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace app

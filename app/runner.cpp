@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/report.h"
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/framework/runtime.h"
@@ -83,7 +84,7 @@ int Run(const RunArgs& a) {
     const std::string text = report.dump(2) + "\n";
     if (a.report == "-") {
       std::cout << text;
-    } else if (!WriteFileAtomically(a.report, text)) {
+    } else if (!engine::WriteFileAtomically(a.report, text)) {
       std::cerr << "error: " << a.report << ": cannot be written\n";
       return kBadInput;
     }

@@ -1,0 +1,20 @@
+#include "platform/framework/constant_id.h"
+
+#include "platform/engine/authored.h"
+#include "platform/engine/engine.h"
+
+namespace framework {
+
+engine::SceneObject* ConstantID::FindObject(int id) {
+  if (id == 0) return nullptr;
+  engine::SceneObject* found = nullptr;
+  engine::Engine::Current().ForEachObject([&](engine::SceneObject& o) {
+    if (found) return;
+    if (const auto* c = o.GetComponent<ConstantID>(); c && c->constantID == id) found = &o;
+  });
+  return found;
+}
+
+VQ_COMPONENT(ConstantID) { t.Field("constantID", &ConstantID::constantID); }
+
+}  // namespace framework
