@@ -45,6 +45,16 @@ struct Codec<std::string> {
   static Json Write(const std::string& v, const WriteContext&) { return v; }
 };
 
+// Raw JSON: for operations that take more than one shape of argument.
+template <>
+struct Codec<Json> {
+  static bool Read(const Json& j, Json& v, const ReadContext&) {
+    v = j;
+    return true;
+  }
+  static Json Write(const Json& v, const WriteContext&) { return v; }
+};
+
 // Vectors are arrays of 2, 3 or 4 numbers; a shorter array fills the rest with 0.
 template <int N>
 struct VectorCodec {
