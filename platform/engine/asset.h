@@ -11,9 +11,15 @@
 
 namespace engine {
 
+struct ReadContext;
+
 class Asset : public Object {
  public:
   std::string name;  // the resource name (path) it is found by
+
+  // Checks what spans several fields, once every asset of the file is read;
+  // report problems with ctx.Fail (the file is then refused).
+  virtual void Validate(const ReadContext& /*ctx*/) const {}
 };
 
 // An authored object tree kept as data and copied into the scene on demand.

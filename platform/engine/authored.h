@@ -196,7 +196,8 @@ class TypeBuilder {
     return *this;
   }
   template <class... A, class F, size_t... I>
-  static bool Invoke(C& c, const F& call, std::span<const Json> args, const ReadContext& ctx, std::index_sequence<I...>) {
+  static bool Invoke(C& c, const F& call, [[maybe_unused]] std::span<const Json> args,
+                     [[maybe_unused]] const ReadContext& ctx, std::index_sequence<I...>) {
     std::tuple<std::decay_t<A>...> values{};
     bool ok = true;
     ((ok = ok && Codec<std::decay_t<A>>::Read(args[I], std::get<I>(values), ctx.At(I))), ...);

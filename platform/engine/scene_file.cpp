@@ -363,7 +363,10 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
     engine.AddAsset(std::unique_ptr<Asset>(asset));
   }
   for (Made& m : made) {
-    if (!m.fields) continue;
+    if (!m.fields) {
+      m.asset->Validate(m.ctx);
+      continue;
+    }
     const ComponentType* type = TypeRegistry::Find(m.ctx.component);
     for (const auto& [key, value] : m.fields->items()) {
       ReadContext fc = m.ctx.At(key);
@@ -374,6 +377,7 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
       else
         f->read(value, *m.asset, fc);
     }
+    m.asset->Validate(m.ctx);
   }
 }
 

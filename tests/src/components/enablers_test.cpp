@@ -1,0 +1,592 @@
+// Enablers, visibility mirrors, toggles, particle helpers, drawing order,
+// animation timing and the animator state behaviours that drive parameters.
+
+#include "src/components/enablers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/engine/animator.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/particles.h"
+#include "platform/engine/physics2d.h"
+#include "platform/engine/random.h"
+#include "platform/engine/scene_file.h"
+#include "platform/engine/sprites.h"
+#include "platform/engine/time.h"
+#include "platform/engine/ui.h"
+#include "src/components/animation_params.h"
+#include "src/components/render_order.h"
+#include "tests/support/test_scene.h"
+
+using namespace engine;
+using testing_support::LoadScene;
+using testing_support::StepFrames;
+
+namespace {
+
+// Counts the calls an authored event makes.
+class EnablerTestCounter : public Component {
+ public:
+  int hits = 0;
+  void Hit() { ++hits; }
+};
+
+}  // namespace
+
+VQ_COMPONENT(EnablerTestCounter) { t.Operation("Hit", &EnablerTestCounter::Hit); }
+
+namespace {
+
+class EnablerTest : public ::testing::Test {
+ protected:
+  void Load(const std::string& json) {
+    const auto errors = LoadScene(e, json);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+  }
+  // Any object by name, inactive ones included.
+  SceneObject* Obj(const std::string& name) const {
+    SceneObject* found = nullptr;
+    e.ForEachObject([&](SceneObject& o) {
+      if (!found && o.name == name) found = &o;
+    });
+    return found;
+  }
+  template <class T>
+  T* Get(const std::string& name) const {
+    SceneObject* o = Obj(name);
+    return o ? o->GetComponent<T>() : nullptr;
+  }
+  bool Active(const std::string& name) const { return Obj(name) && Obj(name)->activeSelf(); }
+  void Step(int frames = 1) { StepFrames(e, frames); }
+
+  Engine e;
+};
+
+// ------------------------------------------------------------------ enablers
+
+TEST_F(EnablerTest, EnableInSequenceBringsObjectsOnOneByOneThenRests) {
+  Load(R"({"objects": [
+    {"name": "Seq", "components": [{"type": "EnableInSequence", "fields": {
+      "minTime": 1, "maxTime": 1, "objectToEnable": ["O1", "O2", "O3"]}}]},
+    {"name": "O1", "active": false}, {"name": "O2", "active": false}, {"name": "O3", "active": false}]})");
+  std::vector<double> cameOn;
+  const char* names[] = {"O1", "O2", "O3"};
+  size_t next = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    Step();
+    int on = 0;
+    for (const char* n : names) on += Active(n);
+    EXPECT_LE(on, int(next) + 1) << "at most one a frame";
+    if (next < 3 && Active(names[next])) {
+      cameOn.push_back(Time::GameTime());
+      ++next;
+    }
+  }
+  const double first = 1.0 / 60;  // the first tick's clock
+  ASSERT_EQ(cameOn.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(cameOn[i], first + double(i + 1), 1.5 / 60) << i;
+  EXPECT_EQ(Get<game::EnableInSequence>("Seq")->index, 3);
+  EXPECT_TRUE(Log::Entries().empty());
+}
+
+TEST_F(EnablerTest, EnableInSequenceWithItsDefaultEmptyEntryLogsOnce) {
+  Load(R"({"objects": [{"name": "Seq", "components": [{"type": "EnableInSequence"}]}]})");
+  EXPECT_EQ(Get<game::EnableInSequence>("Seq")->objectToEnable.size(), 1u);
+  Step(10);
+  EXPECT_EQ(Log::Count("'Seq': EnableInSequence has no object in entry 0."), 1);
+}
+
+TEST_F(EnablerTest, EnableRandomChildActivatesExactlyOneChild) {
+  std::set<std::string> chosen;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    Engine fresh;
+    Random::Seed(seed);
+    ASSERT_TRUE(LoadScene(fresh, R"({"objects": [{"name": "P", "components": [{"type": "EnableRandomChild"}], "children": [
+      {"name": "a", "active": false}, {"name": "b", "active": false}, {"name": "c", "active": false}]}]})").empty());
+    int on = 0;
+    for (SceneObject* child : fresh.Find("P")->children()) {
+      on += child->activeSelf();
+      if (child->activeSelf()) chosen.insert(child->name);
+    }
+    EXPECT_EQ(on, 1) << seed;
+  }
+  EXPECT_GT(chosen.size(), 1u);
+}
+
+TEST_F(EnablerTest, ChanceToEnableAtZeroNeverAndAtOneAlwaysActivatesOne) {
+  struct Case {
+    float chance;
+    int expectedOn;  // -1: either
+  };
+  const Case cases[] = {{0.f, 0}, {1.f, 1}, {0.5f, -1}};
+  for (const Case& c : cases) {
+    int runsWithOne = 0;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      Engine fresh;
+      Random::Seed(seed);
+      ASSERT_TRUE(LoadScene(fresh, R"({"objects": [
+        {"name": "C", "components": [{"type": "ChanceToEnable", "fields": {"_chanceToEnable": )" +
+                                       std::to_string(c.chance) + R"(, "_objectsToEnable": ["x", "y", "z"]}}]},
+        {"name": "x", "active": false}, {"name": "y", "active": false}, {"name": "z", "active": false}]})")
+                      .empty());
+      int on = 0;
+      fresh.ForEachObject([&](SceneObject& o) { on += o.name.size() == 1 && o.name != "C" && o.activeSelf(); });
+      EXPECT_LE(on, 1);
+      if (c.expectedOn >= 0) {
+        EXPECT_EQ(on, c.expectedOn) << c.chance << " seed " << seed;
+      }
+      runsWithOne += on;
+    }
+    if (c.expectedOn < 0) {
+      EXPECT_GT(runsWithOne, 0);
+      EXPECT_LT(runsWithOne, 20);
+    }
+  }
+}
+
+TEST_F(EnablerTest, ChanceToEnableDefaultsToOneHalf) {
+  EXPECT_FLOAT_EQ(game::ChanceToEnable()._chanceToEnable, 0.5f);
+}
+
+TEST_F(EnablerTest, TogglesFlipEachComponentByItsOwnFlag) {
+  Load(R"({"objects": [
+    {"name": "T", "components": [{"type": "SpriteRenderer"}, {"type": "EnablerTestCounter", "enabled": false}]},
+    {"name": "One", "components": [{"type": "ToggleComponent", "fields": {"_targetComponent": "T"}}]},
+    {"name": "Two", "components": [{"type": "ToggleComponents", "fields": {"_targetComponents": [
+      {"object": "T", "component": "SpriteRenderer"}, {"object": "T", "component": "EnablerTestCounter"}]}}]}]})");
+  auto* sprite = Get<SpriteRenderer>("T");
+  auto* counter = Get<EnablerTestCounter>("T");
+  Get<game::ToggleComponent>("One")->Toggle();  // a plain path: the first component after the transform
+  EXPECT_FALSE(sprite->enabled());
+  ASSERT_TRUE(Obj("Two")->GetComponent<game::ToggleComponents>()->Call("Toggle"));
+  EXPECT_TRUE(sprite->enabled());
+  EXPECT_TRUE(counter->enabled());
+  Get<game::ToggleComponents>("Two")->Toggle();
+  EXPECT_FALSE(sprite->enabled());
+  EXPECT_FALSE(counter->enabled());
+}
+
+TEST_F(EnablerTest, ACopyTogglesItsOwnComponentOfTheSameType) {
+  Load(R"({"objects": [{"name": "Kit", "components": [{"type": "ToggleComponent", "fields": {
+      "_targetComponent": {"object": "Kit/T", "component": "EnablerTestCounter"}}}],
+    "children": [{"name": "T", "components": [{"type": "SpriteRenderer"}, {"type": "EnablerTestCounter"}]}]}]})");
+  SceneObject* copy = e.Clone(*Obj("Kit"));
+  ASSERT_NE(copy, nullptr);
+  copy->GetComponent<game::ToggleComponent>()->Toggle();
+  EXPECT_FALSE(copy->children()[0]->GetComponent<EnablerTestCounter>()->enabled());
+  EXPECT_TRUE(copy->children()[0]->GetComponent<SpriteRenderer>()->enabled());
+  EXPECT_TRUE(Get<EnablerTestCounter>("T")->enabled());  // the original's is left alone
+}
+
+TEST_F(EnablerTest, AComponentReferenceMustNameAComponentThere) {
+  const auto errors = LoadScene(e, R"({"objects": [{"name": "T"},
+    {"name": "One", "components": [{"type": "ToggleComponent", "fields": {"_targetComponent": {"object": "T", "component": "Button"}}}]}]})");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("object T has no Button"), std::string::npos) << errors.front();
+  Engine fresh;
+  ASSERT_TRUE(LoadScene(fresh, R"({"objects": [{"name": "One", "components": [{"type": "ToggleComponent"}]}]})").empty());
+  fresh.Find("One")->GetComponent<game::ToggleComponent>()->Toggle();
+  EXPECT_TRUE(Log::Contains("'One': ToggleComponent has no target component."));
+}
+
+// ------------------------------------------------------------ visibility mirrors
+
+TEST_F(EnablerTest, MirrorsCopyActivityAndEnabledFlagsInTheirPhase) {
+  Load(R"({"objects": [
+    {"name": "Src", "children": [{"name": "Leaf", "components": [{"type": "SpriteRenderer"}]}]},
+    {"name": "R2", "components": [{"type": "SpriteRenderer"}]},
+    {"name": "ByObject", "active": false}, {"name": "ByRenderer", "active": false}, {"name": "ByList"},
+    {"name": "M", "components": [
+      {"type": "CopyActiveness", "fields": {"_sourceGO": "Src/Leaf", "_targetGO": "ByObject"}},
+      {"type": "CopyActivenesFromRenderer", "fields": {"_sourceRenderer": "Src/Leaf", "_targetGO": "ByRenderer"}},
+      {"type": "CopyActivenessFromRenderers", "fields": {"_sourceRenderers": ["Src/Leaf", "R2"], "_targetGO": "ByList"}}]},
+    {"name": "Kid", "components": [{"type": "SpriteRenderer"}, {"type": "CheckMyParentSprite", "fields": {"myparent": "R2"}}]},
+    {"name": "Btn", "components": [{"type": "Image"}, {"type": "Button"},
+      {"type": "CopyRendererActivenessToButton", "fields": {"_targetRenderer": "R2"}}]}]})");
+  Step();
+  EXPECT_TRUE(Active("ByObject"));
+  EXPECT_TRUE(Active("ByRenderer"));
+  EXPECT_TRUE(Active("ByList"));
+  Obj("Src")->SetActive(false);  // Leaf stays active itself, not in the hierarchy
+  Get<SpriteRenderer>("R2")->SetEnabled(false);
+  Step();
+  EXPECT_FALSE(Active("ByObject"));
+  EXPECT_TRUE(Active("ByRenderer"));  // the leaf's renderer is still enabled
+  EXPECT_FALSE(Active("ByList"));     // the last renderer of the list decides
+  EXPECT_FALSE(Get<SpriteRenderer>("Kid")->enabled());
+  EXPECT_FALSE(Get<Button>("Btn")->enabled());
+  EXPECT_FALSE(Get<Image>("Btn")->enabled());
+  Get<SpriteRenderer>("R2")->SetEnabled(true);
+  Get<SpriteRenderer>("Leaf")->SetEnabled(false);
+  Step();
+  EXPECT_FALSE(Active("ByRenderer"));
+  EXPECT_TRUE(Active("ByList"));
+  EXPECT_TRUE(Get<SpriteRenderer>("Kid")->enabled());
+  EXPECT_TRUE(Get<Button>("Btn")->enabled());
+  EXPECT_EQ(Get<game::CopyRendererActivenessToButton>("Btn")->_image.get(), Get<Image>("Btn"));
+}
+
+TEST_F(EnablerTest, AMirrorWithoutItsSourceSaysSoOnce) {
+  Load(R"({"objects": [{"name": "M", "components": [{"type": "CopyActiveness"}, {"type": "CheckMyParentSprite"}]}]})");
+  Step(5);
+  EXPECT_EQ(Log::Count("'M': CopyActiveness has no source object."), 1);
+  EXPECT_EQ(Log::Count("'M': CheckMyParentSprite has no parent sprite renderer."), 1);
+}
+
+// ------------------------------------------------------------------ particles
+
+TEST_F(EnablerTest, ParticleSystemInstantiaterCopiesAtTheTemplatesPlacementOrLogs) {
+  Load(R"({"templates": {"Spark": {"name": "Spark", "position": [1, 2, 0], "components": [{"type": "ParticleSystem"}]}},
+    "objects": [
+      {"name": "Own", "position": [10, 0, 0], "components": [{"type": "ParticleSystemInstantiater", "fields": {"ParticleSystems": ["Spark"]}}]},
+      {"name": "Holder", "position": [0, 5, 0]},
+      {"name": "Other", "components": [{"type": "ParticleSystemInstantiater", "fields": {"ParticleSystems": ["Spark", null], "Parent": "Holder"}}]}]})");
+  Step();
+  auto* own = Get<game::ParticleSystemInstantiater>("Own");
+  own->InstantiateEmitter(-1);
+  own->InstantiateEmitter(1);
+  EXPECT_TRUE(Log::Contains("Tried to instantiate particle system using a negative index"));
+  EXPECT_TRUE(Log::Contains("Tried to instantiate particle system using an index out of range"));
+  EXPECT_EQ(Obj("Own")->children().size(), 0u);
+  ASSERT_TRUE(own->Call("InstantiateEmitter", {0}));  // reached by name, as animation events do
+  ASSERT_EQ(Obj("Own")->children().size(), 1u);
+  EXPECT_EQ(Obj("Own")->children()[0]->transform().position(), Vector3(11, 2, 0));
+  Get<game::ParticleSystemInstantiater>("Other")->InstantiateEmitter(0);
+  Get<game::ParticleSystemInstantiater>("Other")->InstantiateEmitter(1);
+  ASSERT_EQ(Obj("Holder")->children().size(), 1u);
+  EXPECT_EQ(Obj("Holder")->children()[0]->transform().position(), Vector3(1, 7, 0));
+  EXPECT_TRUE(Log::Contains("'Other': ParticleSystemInstantiater has no template in entry 1."));
+}
+
+TEST_F(EnablerTest, ParticleEmissionTogglerLogsEachSystemThenFlipsOrStopsIt) {
+  Load(R"({"objects": [{"name": "Rain", "components": [{"type": "ParticleSystem"}]},
+    {"name": "Snow", "components": [{"type": "ParticleSystem", "fields": {"emission": {"enabled": false}}}]},
+    {"name": "T", "components": [{"type": "ParticleEmissionToggler", "fields": {"_particleSystemsToToggle": ["Rain", "Snow"]}}]}]})");
+  auto* rain = Get<ParticleSystem>("Rain");
+  auto* snow = Get<ParticleSystem>("Snow");
+  auto* t = Get<game::ParticleEmissionToggler>("T");
+  Log::Clear();
+  t->ToggleParticleEmission();
+  EXPECT_FALSE(rain->emission.enabled);
+  EXPECT_TRUE(snow->emission.enabled);
+  ASSERT_EQ(Log::Entries().size(), 4u);
+  EXPECT_EQ(Log::Entries()[0].text, rain->ToString());
+  EXPECT_EQ(Log::Entries()[2].text, snow->ToString());
+  EXPECT_EQ(Log::Entries()[3].text, "Snow (ParticleSystem.EmissionModule, disabled)");  // as it was before the flip
+  t->DisableParticleEmission();
+  EXPECT_FALSE(rain->emission.enabled);
+  EXPECT_FALSE(snow->emission.enabled);
+  EXPECT_EQ(Log::Entries().size(), 8u);
+}
+
+// ------------------------------------------------------------------ drawing order
+
+TEST_F(EnablerTest, SortingOrdersAreSetAtCreationAndOnRequest) {
+  Load(R"({"objects": [
+    {"name": "S", "components": [{"type": "SpriteRenderer", "fields": {"sortingOrder": 3}}, {"type": "SortingOrderSetter"}]},
+    {"name": "L", "components": [{"type": "SpriteRenderer", "fields": {"sortingLayerName": "Front"}},
+                                 {"type": "ChangeSortingLayer", "fields": {"orderInLayer": 12}}]}]})");
+  EXPECT_EQ(Get<SpriteRenderer>("L")->sortingOrder, 12);
+  EXPECT_EQ(Get<SpriteRenderer>("L")->sortingLayerName, "Front");  // only the order changes
+  ASSERT_TRUE(Get<game::ChangeSortingLayer>("L")->Call("ChangeSlayer", {-4}));
+  EXPECT_EQ(Get<SpriteRenderer>("L")->sortingOrder, -4);
+  EXPECT_EQ(Get<SpriteRenderer>("S")->sortingOrder, 3);
+  Get<game::SortingOrderSetter>("S")->SetSortingOrder(8);
+  EXPECT_EQ(Get<SpriteRenderer>("S")->sortingOrder, 8);
+}
+
+TEST_F(EnablerTest, TerribleLayerFixCountsInstancesAcrossScenesOfOneRun) {
+  std::vector<std::string> errors;
+  auto data = ParseJson(R"({"templates": {"Lamp": {"name": "Lamp", "components": [
+      {"type": "SpriteRenderer", "fields": {"sortingOrder": 10}}, {"type": "TerribleLayerFix"}]}}})", "t.json", errors);
+  LoadResources(e, *data, ".", "t.json", errors);
+  for (const char* scene : {"A", "B"}) {
+    const std::string text = std::string(R"({"scene": ")") + scene + R"(", "objects": [{"template": "Lamp"}, {"template": "Lamp"}, {"template": "Lamp"}]})";
+    e.AddScene({scene, *ParseJson(text, scene, errors), scene});
+  }
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  const auto orders = [&] {
+    std::multiset<int> out;
+    for (auto* r : e.FindComponents<SpriteRenderer>()) out.insert(r->sortingOrder);
+    return out;
+  };
+  ASSERT_TRUE(e.LoadSceneNow("A"));
+  EXPECT_EQ(orders(), (std::multiset<int>{10, 9, 8}));
+  ASSERT_TRUE(e.LoadScene("B"));
+  Step();
+  EXPECT_EQ(e.ActiveSceneName(), "B");
+  EXPECT_EQ(orders(), (std::multiset<int>{7, 6, 5}));
+  e.Instantiate(*e.FindAsset<Template>("Lamp"));
+  EXPECT_EQ(game::TerribleLayerFix::_counter, 7);
+  Engine next;  // a new run starts counting at 0
+  EXPECT_EQ(game::TerribleLayerFix::_counter, 0);
+}
+
+TEST_F(EnablerTest, CanvasTakesTheMainCameraAndSpritesAreDrawnFromTheList) {
+  Random::Seed(3);
+  Load(R"({"assets": [{"type": "Sprite", "name": "s1"}, {"type": "Sprite", "name": "s2"}],
+    "objects": [{"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+      {"name": "UI", "components": [{"type": "Canvas"}, {"type": "FindAndUseMainCameraForCanvas"}]},
+      {"name": "P", "components": [{"type": "SpriteRenderer"}, {"type": "SelectRandomSprite", "fields": {"_spritesToPickFrom": ["s1", "s2"]}}]}]})");
+  EXPECT_EQ(Get<Canvas>("UI")->renderCamera.get(), Get<Camera>("Main Camera"));
+  const Sprite* shown = Get<SpriteRenderer>("P")->sprite.get();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->name == "s1" || shown->name == "s2");
+}
+
+// ------------------------------------------------------------------ lifetime and triggers
+
+TEST_F(EnablerTest, DestroyAfterSecondsAndDestroyMyselfPlox) {
+  Load(R"({"assets": [{"type": "AnimatorController", "name": "C", "fields": {"layers": [{"states": [{"name": "S"}]}]}}],
+    "objects": [{"name": "Timed", "components": [{"type": "DestroyAfterSeconds", "fields": {"_timeBeforeDelete": 0.5}}]},
+      {"name": "Default", "components": [{"type": "DestroyAfterSeconds"}]},
+      {"name": "Plox", "components": [{"type": "DestroyMyselfPlox"}], "children": [
+        {"name": "Puff", "components": [{"type": "Animator", "fields": {"controller": "C"}}]}]}]})");
+  Step(20);
+  EXPECT_NE(e.Find("Timed"), nullptr);
+  Step(12);
+  EXPECT_EQ(e.Find("Timed"), nullptr);
+  EXPECT_NE(e.Find("Default"), nullptr);
+  Step(150);
+  EXPECT_EQ(e.Find("Default"), nullptr);
+  EXPECT_NE(e.Find("Plox"), nullptr);  // its child's animator keeps it
+  e.Destroy(Get<Animator>("Puff"));
+  Step(2);
+  EXPECT_EQ(e.Find("Plox"), nullptr);
+}
+
+TEST_F(EnablerTest, WaitForEffectStopsResumesAndHurriesItsCharacter) {
+  Load(R"({"objects": [{"name": "Dewd", "components": [{"type": "Character", "fields": {"walkSpeedScale": 0.75}},
+                                                     {"type": "WaitForEffect"}]},
+                       {"name": "Nobody", "components": [{"type": "WaitForEffect"}]}]})");
+  Step();
+  auto* w = Get<game::WaitForEffect>("Dewd");
+  auto* dewd = Get<framework::Character>("Dewd");
+  EXPECT_EQ(w->dewd.get(), dewd);
+  EXPECT_FLOAT_EQ(w->mySpeed, 0.75f);
+  const std::pair<const char*, float> steps[] = {{"StopMyself", 0.f}, {"ContinueWalking", 0.75f}, {"GTFO", 3.f},
+                                                 {"StopMyself", 0.f}, {"ContinueWalking", 0.75f}};
+  for (const auto& [op, scale] : steps) {
+    ASSERT_TRUE(w->Call(op)) << op;
+    EXPECT_FLOAT_EQ(dewd->walkSpeedScale, scale) << op;
+  }
+  EXPECT_TRUE(Log::Contains("'Nobody': WaitForEffect has no character."));
+  Get<game::WaitForEffect>("Nobody")->GTFO();
+  EXPECT_EQ(Log::Count("'Nobody': WaitForEffect has no character."), 2);
+}
+
+TEST_F(EnablerTest, SimpleTriggerEnter2DMatchesTheNameExactly) {
+  Load(R"({"objects": [
+    {"name": "Gate", "components": [{"type": "BoxCollider2D", "fields": {"isTrigger": true}},
+      {"type": "SimpleTriggerEnter2D", "fields": {"_targetName": "Player",
+        "_event": [{"object": "Counter", "component": "EnablerTestCounter", "operation": "Hit"}]}}]},
+    {"name": "Counter", "components": [{"type": "EnablerTestCounter"}]},
+    {"name": "player", "components": [{"type": "BoxCollider2D"}]},
+    {"name": "Player", "components": [{"type": "BoxCollider2D"}]},
+    {"name": "Player ", "components": [{"type": "BoxCollider2D"}]}]})");
+  auto* gate = Get<game::SimpleTriggerEnter2D>("Gate");
+  const int* hits = &Get<EnablerTestCounter>("Counter")->hits;
+  for (const char* name : {"player", "Player ", "PLAYER"})
+    if (SceneObject* o = Obj(name)) gate->OnTriggerEnter(*o->GetComponent<Collider2D>());
+  EXPECT_EQ(*hits, 0);
+  gate->OnTriggerEnter(*Get<Collider2D>("Player"));
+  EXPECT_EQ(*hits, 1);
+}
+
+TEST_F(EnablerTest, SimpleTriggerEnter2DHearsTheWorldsContacts) {
+  Load(R"({"objects": [
+    {"name": "Gate", "components": [{"type": "BoxCollider2D", "fields": {"isTrigger": true}},
+      {"type": "SimpleTriggerEnter2D", "fields": {"_targetName": "Player",
+        "_event": [{"object": "Counter", "component": "EnablerTestCounter", "operation": "Hit"}]}}]},
+    {"name": "Counter", "components": [{"type": "EnablerTestCounter"}]},
+    {"name": "Player", "position": [0, 3, 0], "components": [{"type": "Rigidbody2D", "fields": {"gravityScale": 0}}, {"type": "BoxCollider2D"}]}]})");
+  Step(3);
+  EXPECT_EQ(Get<EnablerTestCounter>("Counter")->hits, 0);
+  Obj("Player")->transform().SetPosition({0, 0, 0});
+  Step(3);
+  EXPECT_EQ(Get<EnablerTestCounter>("Counter")->hits, 1);
+}
+
+// ------------------------------------------------------------------ animation timing
+
+const char* const kController = R"({"type": "AnimatorController", "name": "C", "fields": {
+    "parameters": [{"name": "Flag", "type": "Bool"}, {"name": "Count", "type": "Int"}, {"name": "Done", "type": "Trigger"}],
+    "layers": [{"states": [
+      {"name": "Idle", "clip": "idle_clip", "loop": true},
+      {"name": "idle_clip", "loop": true},
+      {"name": "Open", "length": 2}]},
+      {"name": "Face", "states": [{"name": "Blank"}, {"name": "Door", "length": 0.5}]}]}})";
+
+std::string WithController(const std::string& objects) {
+  return std::string(R"({"assets": [)") + kController + R"(], "objects": [)" + objects + "]}";
+}
+
+TEST_F(EnablerTest, StatesNamedLikeTheObjectOrTheClipArePlayed) {
+  Load(WithController(R"(
+    {"name": "Door", "components": [{"type": "Animator", "fields": {"controller": "C"}}, {"type": "SwitchMySprite"}, {"type": "PlayMyAnimation"}]},
+    {"name": "Clip", "components": [{"type": "Animator", "fields": {"controller": "C"}}, {"type": "PlayThisAnimationClip", "fields": {"_clip": "Open"}}]},
+    {"name": "Lost", "components": [{"type": "SwitchMySprite"}]})"));
+  auto* door = Get<Animator>("Door");
+  EXPECT_EQ(Get<Animator>("Clip")->CurrentStateName(0), "Idle");
+  Get<game::SwitchMySprite>("Door")->ChangeSprite();
+  EXPECT_EQ(door->CurrentStateName(1), "Door");  // the first layer that has it
+  EXPECT_FLOAT_EQ(door->NormalizedTime(1), 1.f);
+  Step(10);
+  ASSERT_TRUE(Get<game::PlayMyAnimation>("Door")->Call("PlayAnimation"));
+  EXPECT_FLOAT_EQ(door->NormalizedTime(1), 0.f);
+  EXPECT_EQ(Get<Animator>("Clip")->CurrentStateName(0), "Open");  // played at its first tick
+  Get<game::SwitchMySprite>("Lost")->ChangeSprite();
+  EXPECT_TRUE(Log::Contains("'Lost': SwitchMySprite has no animator."));
+}
+
+TEST_F(EnablerTest, RandomFramesAndSpeedsStayInTheirRanges) {
+  for (uint64_t seed = 1; seed <= 5; ++seed) {
+    Engine fresh;
+    Random::Seed(seed);
+    ASSERT_TRUE(LoadScene(fresh, WithController(R"(
+      {"name": "F", "components": [{"type": "Animator", "fields": {"controller": "C"}},
+        {"type": "RandomAnimationFrame", "fields": {"_targetAnimation": "Open", "_minSpeed": 0.5, "_maxSpeed": 2}}]})"))
+                    .empty());
+    auto* a = fresh.Find("F")->GetComponent<Animator>();
+    EXPECT_EQ(a->CurrentStateName(0), "Open");
+    EXPECT_GE(a->NormalizedTime(0), 0.f);
+    EXPECT_LE(a->NormalizedTime(0), 1.f);
+    EXPECT_GE(a->speed, 0.5f);
+    EXPECT_LE(a->speed, 2.f);
+  }
+}
+
+TEST_F(EnablerTest, AnimationSpeedSetterPutsTheCreationSpeedBack) {
+  Load(WithController(R"({"name": "A", "components": [{"type": "Animator", "fields": {"controller": "C", "speed": 1.5}},
+                                                      {"type": "AnimationSpeedSetter"}]})"));
+  auto* setter = Get<game::AnimationSpeedSetter>("A");
+  EXPECT_FLOAT_EQ(setter->_startSpeed, 1.5f);
+  ASSERT_TRUE(setter->Call("SetAnimationSpeed", {0.25}));
+  EXPECT_FLOAT_EQ(Get<Animator>("A")->speed, 0.25f);
+  setter->ResetAnimationSpeed();
+  EXPECT_FLOAT_EQ(Get<Animator>("A")->speed, 1.5f);
+}
+
+TEST_F(EnablerTest, RandomAnimationSpeedRedrawsWhileActiveAndStartsAtTheCurrentClip) {
+  Random::Seed(11);
+  Load(WithController(R"({"name": "A", "components": [{"type": "Animator", "fields": {"controller": "C"}},
+    {"type": "RandomAnimationSpeed", "fields": {"min": 2, "max": 3, "startAtRandomFrame": true}}]})"));
+  auto* a = Get<Animator>("A");
+  auto* r = Get<game::RandomAnimationSpeed>("A");
+  EXPECT_EQ(a->CurrentStateName(0), "idle_clip");  // the state named like the clip of "Idle"
+  EXPECT_TRUE(r->timer == 1.f || r->timer == 2.f);
+  std::set<float> speeds;
+  for (int i = 0; i < 600; ++i) {
+    Step();
+    EXPECT_GE(a->speed, 2.f);
+    EXPECT_LE(a->speed, 3.f);
+    speeds.insert(a->speed);
+  }
+  EXPECT_GE(speeds.size(), 4u);  // ten seconds: a change every 1 to 3 s
+  Obj("A")->SetActive(false);
+  Obj("A")->SetActive(true);
+  const float kept = a->speed;
+  Step(400);
+  EXPECT_EQ(a->speed, kept);  // the sequence ended for good with the deactivation
+}
+
+// ------------------------------------------------------------------ state behaviours
+
+std::string BehaviourScene(const std::string& behaviours) {
+  return R"({"assets": [{"type": "AnimatorController", "name": "B", "fields": {
+    "parameters": [{"name": "Flag", "type": "Bool"}, {"name": "Count", "type": "Int", "default": 1}, {"name": "Done", "type": "Trigger"}],
+    "layers": [{"states": [{"name": "Rest", "loop": true},
+      {"name": "Busy", "loop": true, "behaviours": )" + behaviours + R"(,
+       "transitions": [{"to": "Rest", "conditions": [{"parameter": "Done", "mode": "Trigger"}]}]}]}]}}],
+    "objects": [{"name": "A", "components": [{"type": "Animator", "fields": {"controller": "B"}}]}]})";
+}
+
+TEST_F(EnablerTest, SetParameterBoolOnEnterAndWhileInState) {
+  struct Case {
+    bool value, whileInState;
+    bool during, after;
+  };
+  const Case cases[] = {{true, false, true, true}, {true, true, true, false}, {false, true, false, true}};
+  for (const Case& c : cases) {
+    Engine fresh;
+    ASSERT_TRUE(LoadScene(fresh, BehaviourScene(fmt::format(
+                                     R"([{{"type": "SetParameterBool", "fields": {{"parameterName": "Flag", "value": {}, "WhileInState": {}}}}}])",
+                                     c.value, c.whileInState)))
+                    .empty());
+    auto* a = fresh.Find("A")->GetComponent<Animator>();
+    a->SetBool("Flag", !c.value);
+    a->Play("Busy");
+    EXPECT_EQ(a->GetBool("Flag"), c.during);
+    a->SetBool("Flag", !c.value);  // someone else changes it while the state plays
+    fresh.Step(1.0 / 60);
+    EXPECT_EQ(a->GetBool("Flag"), c.whileInState ? c.value : !c.value) << "update";
+    a->SetBool("Flag", c.value);
+    a->SetTrigger("Done");
+    fresh.Step(1.0 / 60);
+    EXPECT_EQ(a->CurrentStateName(0), "Rest");
+    EXPECT_EQ(a->GetBool("Flag"), c.after) << c.value << c.whileInState;
+  }
+}
+
+TEST_F(EnablerTest, SetParameterIntWritesOnLeaving) {
+  Load(BehaviourScene(R"([{"type": "SetParameterInt", "fields": {"parameterName": "Count", "value": 7}}])"));
+  auto* a = Get<Animator>("A");
+  a->Play("Busy");
+  Step(5);
+  EXPECT_EQ(a->GetInteger("Count"), 1);
+  a->SetTrigger("Done");
+  Step();
+  EXPECT_EQ(a->GetInteger("Count"), 7);
+}
+
+TEST_F(EnablerTest, RandomDurationLeavesAfterItsTimeAndKeepsItWhenReentered) {
+  Load(BehaviourScene(R"([{"type": "RandomDuration", "fields": {"eventName": "Done", "minDuration": 1, "maxDuration": 1}}])"));
+  auto* a = Get<Animator>("A");
+  const auto leaveTime = [&] {
+    for (int i = 0; i < 600 && a->IsCurrentState(0, "Busy"); ++i) Step();
+    return Time::GameTime();
+  };
+  a->Play("Busy");  // at 0: leaves after 1 s
+  auto* d = a->GetBehaviour<game::RandomDuration>(0, "Busy");
+  ASSERT_NE(d, nullptr);
+  EXPECT_FLOAT_EQ(d->triggerTime, 1.f);
+  Step(30);
+  a->Play("Rest");
+  Step(12);
+  a->Play("Busy");  // back at 0.7 s, before it fired: the first time stands
+  EXPECT_FLOAT_EQ(d->triggerTime, 1.f);
+  EXPECT_NEAR(leaveTime(), 1.0, 1.5 / 60);
+  EXPECT_EQ(d->triggerTime, 0.f);
+  EXPECT_FALSE(a->GetBool("Done"));  // consumed by the way out
+  Step(30);
+  const double entered = Time::GameTime();
+  a->Play("Busy");  // after it fired: a new time
+  EXPECT_NEAR(d->triggerTime, entered + 1.0, 1e-4);
+  EXPECT_NEAR(leaveTime(), entered + 1.0, 1.5 / 60);
+}
+
+TEST_F(EnablerTest, RandomDurationDrawsWithinItsRangeEachEntry) {
+  Load(BehaviourScene(R"([{"type": "RandomDuration", "fields": {"eventName": "Done", "minDuration": 0.5, "maxDuration": 1.5}}])"));
+  auto* a = Get<Animator>("A");
+  auto* d = a->GetBehaviour<game::RandomDuration>(0, "Busy");
+  for (int round = 0; round < 5; ++round) {
+    const double entered = Time::GameTime();
+    a->Play("Busy");
+    EXPECT_GE(d->triggerTime, entered + 0.5 - 1e-4);
+    EXPECT_LE(d->triggerTime, entered + 1.5 + 1e-4);
+    for (int i = 0; i < 200 && a->IsCurrentState(0, "Busy"); ++i) Step();
+    EXPECT_EQ(a->CurrentStateName(0), "Rest");
+    Step();
+  }
+}
+
+}  // namespace
