@@ -1,11 +1,28 @@
 #include "app/report.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
+#include "platform/engine/authored.h"
 #include "platform/engine/log.h"
 #include "platform/framework/runtime.h"
 
 namespace app {
+namespace {
+
+// Writes references as the path of the object (or the component's object) or the asset's name.
+class PathWriter : public engine::WriteContext {
+ public:
+  nlohmann::json RefToJson(const engine::Object* target) const override {
+    if (const auto* o = dynamic_cast<const engine::SceneObject*>(target)) return o->Path();
+    if (const auto* c = dynamic_cast<const engine::Component*>(target)) return c->object().Path();
+    if (const auto* a = dynamic_cast<const engine::Asset*>(target)) return a->name;
+    return nullptr;
+  }
+};
+
+}  // namespace
 
 nlohmann::json BuildReport(framework::Runtime& runtime) {
   engine::Engine& e = runtime.engine();
@@ -22,12 +39,24 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
   for (const engine::LogEntry& l : engine::Log::Entries())
     log.push_back({{"frame", l.frame}, {"time", l.time}, {"level", engine::LogLevelName(l.level)}, {"text", l.text}});
   r["log"] = std::move(log);
+  // Every object with its components' authored fields, references as paths.
+  const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
   e.ForEachObject([&](engine::SceneObject& o) {
-    if (!o.parent()) {
-      const engine::Vector3 p = o.transform().position();
-      objects.push_back({{"name", o.name}, {"active", o.activeSelf()}, {"position", {p.x, p.y, p.z}}});
+    const engine::Vector3 p = o.transform().position();
+    nlohmann::json components = nlohmann::json::object();
+    for (size_t i = 1; i < o.components().size(); ++i) {
+      const engine::Component& c = *o.components()[i];
+      if (!c.type().registered) continue;
+      nlohmann::json fields = nlohmann::json::object();
+      for (const engine::FieldInfo& f : c.type().fields) fields[f.name] = f.write(c, paths);
+      fields["enabled"] = c.enabled();
+      components[c.type().name] = std::move(fields);
     }
+    objects.push_back({{"path", o.Path()},
+                       {"active", o.activeInHierarchy()},
+                       {"position", {p.x, p.y, p.z}},
+                       {"components", std::move(components)}});
   });
   r["objects"] = std::move(objects);
   return r;
@@ -63,9 +92,17 @@ std::string Summary(const nlohmann::json& r) {
     s += "objects:\n";
     for (const auto& o : objects) {
       const auto& p = o["position"];
-      s += fmt::format("  {}{} at ({:.2f}, {:.2f}, {:.2f})\n", o["name"].get<std::string>(),
+      const std::string path = o["path"].get<std::string>();
+      const size_t depth = size_t(std::count(path.begin(), path.end(), '/'));
+      const std::string name = depth ? path.substr(path.rfind('/') + 1) : path;
+      s += fmt::format("  {}{}{} at ({:.2f}, {:.2f}, {:.2f})", std::string(depth * 2, ' '), name,
                        o["active"].get<bool>() ? "" : " (inactive)", p[0].get<double>(), p[1].get<double>(),
                        p[2].get<double>());
+      // What a reader most often wants to see of a sprite: how opaque it is.
+      const auto& comps = o["components"];
+      if (comps.contains("SpriteRenderer") && comps["SpriteRenderer"].contains("color"))
+        s += fmt::format(", alpha {:.2f}", comps["SpriteRenderer"]["color"][3].get<double>());
+      s += "\n";
     }
   }
   return s;

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,24 @@ TEST_F(Runner, SameSeedAndScriptGiveTheSameReport) {
   EXPECT_EQ(report["gameState"], "Normal");
   EXPECT_EQ(report["globals"]["1"], 4);  // four arrivals, by action, key and call
   EXPECT_EQ(report["globals"]["2"], true);
+}
+
+TEST_F(Runner, ShowcaseReportsWhatTheLibraryComponentsDid) {
+  const std::string out = (dir / "r.json").string();
+  const std::string scene = std::string(VQ_SOURCE_DIR) + "/scenes/library/showcase.scene.json";
+  ASSERT_EQ(RunCli({"run", scene, "--seconds", "4", "--report", out}), 0) << lastError;
+  const auto report = nlohmann::json::parse(Read(out));
+  std::map<std::string, nlohmann::json> byPath;
+  for (const auto& o : report["objects"]) byPath[o["path"]] = o;
+  // The crate fell through the pad onto the floor; its shadow followed.
+  EXPECT_NEAR(byPath["Crate"]["position"][1].get<double>(), -2.0, 0.05);
+  EXPECT_NEAR(byPath["Shadow"]["position"][1].get<double>(), byPath["Crate"]["position"][1].get<double>() - 0.3, 1e-4);
+  // Crossing the pad started the ghost's fade, down to its floor.
+  EXPECT_TRUE(byPath["Ghost"]["components"]["FadeGhost"]["fading"].get<bool>());
+  EXPECT_NEAR(byPath["Ghost"]["components"]["SpriteRenderer"]["color"][3].get<double>(), 0.25, 1e-6);
+  const double lantern = byPath["Lantern"]["components"]["SpriteRenderer"]["color"][3].get<double>();
+  EXPECT_GE(lantern, 0.2);
+  EXPECT_LE(lantern, 1.0);
 }
 
 TEST_F(Runner, FramesAndFpsSetTheLength) {
