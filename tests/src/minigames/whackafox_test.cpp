@@ -110,10 +110,15 @@ TEST_F(WhackAFox, SwingWithNoFoxIsAMissBelowZero) {
   // Locked for the cool-down: 0.8 s of climbing plus the frame that unlocks.
   SwingAt(2);
   EXPECT_EQ(logic->successfulHits, -1);
-  Step(47);
-  EXPECT_FALSE(logic->canHit);
-  Step(2);
-  EXPECT_TRUE(logic->canHit);
+  // Locked while 0.8 s of frame deltas add up, plus the frame that unlocks
+  // (48 or 49 deltas of 1/60 s, as the float sum rounds).
+  int frames = 0;
+  while (!logic->canHit && frames < 100) {
+    Step();
+    ++frames;
+  }
+  EXPECT_GE(frames, 49);
+  EXPECT_LE(frames, 50);
 }
 
 TEST_F(WhackAFox, DiagonalSwingsTwiceAtMostOneHit) {
