@@ -132,6 +132,12 @@ class SceneObject : public Object {
   bool SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args = {});
 
   bool IsDestroyPending() const { return destroyPending_; }
+  // Its root survives scene changes (Engine::KeepAcrossScenes).
+  bool IsKeptAcrossScenes() const {
+    const SceneObject* top = this;
+    while (top->parent_) top = top->parent_;
+    return top->kept_;
+  }
   // Part of the engine's scene (false while a file is still being built).
   bool IsAttached() const { return attached_; }
 

@@ -4,6 +4,11 @@
 
 #include "platform/engine/authored.h"
 #include "platform/engine/log.h"
+#include "platform/engine/preferences.h"
+#include "platform/framework/action_list.h"
+#include "platform/framework/game_state.h"
+#include "platform/framework/options.h"
+#include "platform/framework/save_system.h"
 
 namespace framework {
 
@@ -13,9 +18,39 @@ Runtime::Runtime() {
   input::InputSystem::SetCurrent(&input_);
   Variables::SetCurrent(&variables_);
   sceneStartingToken_ = engine_.sceneStarting.Subscribe([this](const std::string& scene) { ApplyLocals(scene); });
+  InstallFramework();
+}
+
+void Runtime::InstallFramework() {
+  gameStateName = [this] { return std::string(GameStateName(engine_.Service<StateHandler>().gameState())); };
+  runActionList = [](const std::string& name) { return RunActionListByName(name); };
+  variablesToken_ = variables_.Subscribe([this](const Variable& variable, bool global) {
+    engine_.Service<Events>().variableChanged.Raise(variable, global);
+  });
+}
+
+bool Runtime::LoadFrameworkSections(const engine::GameFile& game, std::vector<std::string>& errors) {
+  const size_t before = errors.size();
+  const std::string file = game.path.string();
+  auto add = [&](const std::string& error) {
+    if (!error.empty()) errors.push_back(error);
+  };
+  Languages& languages = engine_.Service<Languages>();
+  Settings& settings = engine_.Service<Settings>();
+  if (game.root.contains("languages")) add(languages.ReadNames(game.root["languages"], file));
+  if (game.root.contains("settings")) add(settings.Read(game.root["settings"], file));
+  if (game.root.contains("speech")) add(languages.ReadLines(game.root["speech"], file, engine_));
+  for (const engine::SceneData& scene : engine_.scenes())
+    if (scene.data.contains("speech")) add(languages.ReadLines(scene.data["speech"], scene.file, engine_));
+  if (errors.size() == before && settings.defaultLanguage >= languages.Count())
+    errors.push_back(fmt::format("{}: /settings/defaultLanguage: there is no language {} (the game has {})", file,
+                                 settings.defaultLanguage, languages.Count()));
+  engine_.Service<Options>().ResetToDefaults();
+  return errors.size() == before;
 }
 
 Runtime::~Runtime() {
+  variables_.Unsubscribe(variablesToken_);
   engine_.sceneStarting.Unsubscribe(sceneStartingToken_);
   input::InputSystem::SetCurrent(nullptr);
   Variables::SetCurrent(nullptr);
@@ -55,14 +90,23 @@ bool Runtime::Load(const std::filesystem::path& target, std::vector<std::string>
     }
     if (!error.empty()) errors.push_back(error);
   }
+  LoadFrameworkSections(*game, errors);
   if (errors.size() != before) return false;
   game_ = std::move(game);
   return true;
 }
 
 void Runtime::Start() {
+  UseDataDir();
+  engine_.Service<Options>().LoadSaved();  // what the player chose in earlier runs
   engine::Engine::RunProgramStart();
   if (game_) engine_.LoadSceneNow(game_->startScene);
+}
+
+void Runtime::UseDataDir() {
+  // Before the program-start hooks, which may read preferences.
+  engine_.Service<engine::Preferences>().SetDirectory(dataDir);
+  engine_.Service<SaveStore>().SetDirectory(dataDir);
 }
 
 void Runtime::ApplyLocals(const std::string& scene) {

@@ -45,8 +45,10 @@ class Runtime : public input::ScriptHooks {
   // One frame of `delta` real seconds: clocks, input, then the engine's frame.
   void Step(double delta);
 
-  // Where preferences and saves live (the runner's --data-dir).
+  // Where preferences and saves live (the runner's --data-dir); taken at Start, or at once with UseDataDir.
   std::filesystem::path dataDir;
+  // Points the preference store and the save slots at `dataDir` (empty: memory only, no saving).
+  void UseDataDir();
   // The game state's name for reports ("Normal" until the framework's game state installs this).
   std::function<std::string()> gameStateName;
   // Runs an action list by name (the framework's action lists install this).
@@ -64,6 +66,10 @@ class Runtime : public input::ScriptHooks {
 
  private:
   void ApplyLocals(const std::string& scene);
+  // The framework's services: the report's game state, `run NAME`, variable-changed events.
+  void InstallFramework();
+  // The game file's "languages", "settings" and "speech" (and the scenes' "speech").
+  bool LoadFrameworkSections(const engine::GameFile& game, std::vector<std::string>& errors);
 
   engine::Engine engine_;
   input::InputSystem input_;
@@ -72,6 +78,7 @@ class Runtime : public input::ScriptHooks {
   std::map<std::string, VariableList> sceneLocals_;
   std::unique_ptr<input::ScriptedDevice> device_;
   int sceneStartingToken_ = 0;
+  int variablesToken_ = 0;
 };
 
 }  // namespace framework

@@ -1,0 +1,132 @@
+#include "platform/framework/dialogue.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "platform/engine/authored.h"
+#include "platform/engine/log.h"
+#include "platform/framework/builtin_actions.h"
+#include "platform/framework/characters.h"
+#include "platform/framework/menus.h"
+#include "platform/framework/options.h"
+
+namespace framework {
+
+using engine::Log;
+
+namespace {
+
+std::string LastPart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+DialogueState::DialogueState(engine::Engine& engine) : engine_(engine) {}
+
+DialogueState& DialogueState::Current() { return engine::Engine::Current().Service<DialogueState>(); }
+
+int DialogueState::Say(const SpeechRequest& request) {
+  if (speaking_) End(false);
+  const Languages& languages = engine_.Service<Languages>();
+  const Options& options = engine_.Service<Options>();
+  const Settings& settings = engine_.Service<Settings>();
+
+  Speech s;
+  s.number = next_++;
+  engine::SceneObject* speaker = request.speaker.empty() ? nullptr : FindSceneObject(request.speaker);
+  s.speaker = speaker;
+  s.speakerName = speaker ? speaker->name : LastPart(request.speaker);
+  s.lineID = request.lineID;
+  const SpeechLine* line = request.lineID >= 0 ? languages.FindLine(request.lineID) : nullptr;
+  if (request.lineID >= 0 && !line && request.text.empty())
+    Log::Error(fmt::format("Dialogue: there is no speech line {}.", request.lineID));
+  s.text = line ? line->TextIn(options.language()) : request.text;
+  s.audio = request.audio ? request.audio : (line ? line->audio : engine::Ref<engine::AudioClip>());
+  s.background = request.background;
+
+  const double now = engine_.gameTime();
+  const double audioLength = s.audio ? std::max(0.0, double(s.audio->length)) : 0.0;
+  double duration = request.duration;
+  if (!(duration > 0.0)) duration = audioLength;
+  if (!(duration > 0.0))
+    duration = std::max(double(settings.speechMinimumSeconds), double(settings.speechSecondsPerCharacter) * double(s.text.size()));
+  s.startTime = now;
+  s.endTime = now + duration;
+  s.audioEndTime = now + audioLength;
+
+  history_.push_back({engine_.frameCount(), now, s.speakerName, s.lineID, s.text, false});
+  current_ = std::move(s);
+  speaking_ = true;
+  audioPlaying_ = audioLength > 0.0;
+  TellCharacter(true);
+  if (options.subtitles()) engine_.Service<Menus>().TurnOnAppearing(MenuAppearType::WhenSpeechPlays);
+  return current_.number;
+}
+
+void DialogueState::End(bool skipped) {
+  if (!speaking_) return;
+  TellCharacter(false);
+  speaking_ = false;
+  audioPlaying_ = false;
+  if (skipped && !history_.empty()) history_.back().skipped = true;
+  engine_.Service<Menus>().TurnOffAppearing(MenuAppearType::WhenSpeechPlays);
+}
+
+void DialogueState::EndSpeech(int number, bool skipped) {
+  if (IsSpeaking(number)) End(skipped);
+}
+
+bool DialogueState::SkipSpeech() {
+  if (!speaking_ || !engine_.Service<Settings>().allowSpeechSkipping) return false;
+  End(true);
+  return true;
+}
+
+bool DialogueState::IsSpeaking(int number) const { return speaking_ && current_.number == number; }
+
+const Speech* DialogueState::CurrentSpeech() const { return speaking_ ? &current_ : nullptr; }
+
+std::string DialogueState::CurrentSpeakerName() const { return speaking_ ? current_.speakerName : std::string(); }
+
+bool DialogueState::CharacterIsSpeaking(const engine::SceneObject* character) const {
+  if (!speaking_ || !character) return false;
+  if (const engine::SceneObject* speaker = current_.speaker.get()) return speaker == character;
+  return !current_.speakerName.empty() && current_.speakerName == character->name;
+}
+
+bool DialogueState::CharacterIsSpeaking(std::string_view name) const {
+  return speaking_ && !name.empty() && current_.speakerName == name;
+}
+
+std::string DialogueState::CurrentSubtitle() const {
+  return speaking_ && engine_.Service<Options>().subtitles() ? current_.text : std::string();
+}
+
+void DialogueState::StartConversation() {
+  conversation_ = true;
+  engine_.Service<Menus>().TurnOnAppearing(MenuAppearType::DuringConversation);
+}
+
+void DialogueState::EndConversation() {
+  conversation_ = false;
+  engine_.Service<Menus>().TurnOffAppearing(MenuAppearType::DuringConversation);
+}
+
+void DialogueState::OnFrameEnd() {
+  if (!speaking_) return;
+  const double now = engine_.gameTime() + engine::kSequenceTimeEpsilon;
+  if (audioPlaying_ && now >= current_.audioEndTime) audioPlaying_ = false;
+  if (now >= current_.endTime) End(false);
+}
+
+void DialogueState::TellCharacter(bool speaking) const {
+  if (engine::SceneObject* o = current_.speaker.get())
+    if (auto* c = o->GetComponent<Character>()) c->SetSpeaking(speaking);
+}
+
+VQ_COMPONENT(Dialog) { t.Operation("SkipSpeech", &Dialog::SkipSpeech); }
+
+}  // namespace framework

@@ -1,0 +1,280 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/log.h"
+#include "platform/engine/preferences.h"
+#include "platform/framework/action_list.h"
+#include "platform/framework/builtin_actions.h"
+#include "platform/framework/characters.h"
+#include "platform/framework/dialogue.h"
+#include "platform/framework/game_state.h"
+#include "platform/framework/menus.h"
+#include "platform/framework/options.h"
+#include "tests/support/framework_fixture.h"
+
+namespace framework {
+namespace {
+
+using testing_support::FrameworkFixture;
+
+constexpr const char* kScene = R"({"scene": "Main", "objects": [
+  {"name": "GameEngine", "components": [{"type": "Dialog"}]},
+  {"name": "TOVELANDRA", "components": [{"type": "Character"}]},
+  {"name": "Talk", "components": [{"type": "ActionList", "fields": {"actions": [
+    {"type": "ActionSpeech", "fields": {"speaker": "TOVELANDRA", "lineID": 1}},
+    {"type": "ActionSpeech", "fields": {"speaker": "Vozad", "lineID": 2}},
+    {"type": "ActionLog", "fields": {"text": "talk over"}}]}}]}]})";
+
+// Three languages, two lines (the second with two seconds of speech audio), a subtitles menu.
+constexpr const char* kExtra = R"("languages": ["English", "German", "French"],
+  "speech": [{"id": 1, "text": "Hello there", "translations": ["Hallo"], "speaker": "TOVELANDRA"},
+             {"id": 2, "text": "Bye", "translations": ["", "Salut"], "audio": "bye"}],
+  "assets": [{"type": "AudioClip", "name": "bye", "fields": {"length": 2}},
+             {"type": "Menu", "name": "Subtitles", "fields": {"appearType": "WhenSpeechPlays"}}],
+  "settings": {"speechSecondsPerCharacter": 0.1, "speechMinimumSeconds": 0.5})";
+
+class FrameworkDialogue : public FrameworkFixture {
+ protected:
+  void SetUp() override { ASSERT_EQ(LoadScenes({{"Main.json", kScene}}, kExtra), std::vector<std::string>{}); }
+  ActionList& Talk() { return *FindSceneObject("Talk")->GetComponent<ActionList>(); }
+  Dialog& dialog() { return *FindSceneObject("GameEngine")->GetComponent<Dialog>(); }
+  Character& player() { return *FindSceneObject("TOVELANDRA")->GetComponent<Character>(); }
+};
+
+TEST_F(FrameworkDialogue, LinesAreSpokenInTurnWithWhoSpeaksAndTheirAudio) {
+  Menu& subtitles = *Menus::Find("Subtitles");
+  Talk().Run();  // clock 0: "Hello there" is 11 bytes, 1.1 s; then "Bye" lasts its 2 s of audio
+  struct Check {
+    int frames;  // stepped before the check
+    const char* speaker;
+    bool playerSpeaks;
+    bool audio;
+    bool subtitlesOn;
+  };
+  const Check checks[] = {
+      {1, "TOVELANDRA", true, false, true},
+      {64, "TOVELANDRA", true, false, true},  // frame 65
+      {1, "", false, false, false},          // clock 1.1: the line ended at the end of frame 66
+      {1, "Vozad", false, true, true},       // the list went on in frame 67
+      {119, "Vozad", false, true, true},     // frame 186: just under 2 s into "Bye"
+      {1, "", false, false, false},          // its audio and the line ended with frame 187
+  };
+  for (const Check& c : checks) {
+    Step(c.frames);
+    SCOPED_TRACE(engine().frameCount());
+    EXPECT_EQ(dialog().GetSpeakerName(), c.speaker);
+    EXPECT_EQ(dialog().CharacterIsSpeaking(FindSceneObject("TOVELANDRA")), c.playerSpeaks);
+    EXPECT_EQ(player().isSpeaking(), c.playerSpeaks);  // the character is told
+    EXPECT_EQ(dialog().IsSpeechAudioPlaying(), c.audio);
+    EXPECT_EQ(subtitles.IsOn(), c.subtitlesOn);
+  }
+  Step(1);
+  EXPECT_EQ(FramesOf("talk over"), std::vector<int64_t>{188});
+  const auto& said = DialogueState::Current().history();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].speaker, "TOVELANDRA");
+  EXPECT_EQ(said[0].text, "Hello there");
+  EXPECT_EQ(said[1].speaker, "Vozad");  // a speaker not in the scene goes by its name
+  EXPECT_EQ(said[1].lineID, 2);
+}
+
+TEST_F(FrameworkDialogue, LinesAreSaidInTheCurrentLanguageAndSubtitlesFollowTheOption) {
+  struct Case {
+    int language;
+    bool subtitles;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {0, true, "Hello there", "Bye"},
+      {1, false, "Hallo", "Bye"},  // no German "Bye": the original
+      {2, true, "Hello there", "Salut"},
+  };
+  for (const Case& c : cases) {
+    Options::Current().SetLanguage(c.language);
+    Options::Current().SetSubtitles(c.subtitles);
+    const size_t before = DialogueState::Current().history().size();
+    Talk().Run();
+    EXPECT_EQ(Menus::Find("Subtitles")->IsOn(), c.subtitles);
+    EXPECT_EQ(DialogueState::Current().CurrentSubtitle(), c.subtitles ? c.first : "");
+    Talk().Skip();
+    const auto& said = DialogueState::Current().history();
+    ASSERT_EQ(said.size(), before + 1) << "a skipped line not yet begun is never said";
+    EXPECT_EQ(said.back().text, c.first);
+    EXPECT_TRUE(said.back().skipped);
+    EXPECT_FALSE(dialog().IsAnySpeechPlaying());
+    EXPECT_FALSE(Menus::Find("Subtitles")->IsOn());
+    DialogueState::Current().Say({"", 2, "", {}, 0.f, false});
+    EXPECT_EQ(DialogueState::Current().CurrentSpeech()->text, c.second);
+    DialogueState::Current().EndSpeech(DialogueState::Current().CurrentSpeech()->number);
+  }
+}
+
+TEST_F(FrameworkDialogue, DurationComesFromTheActionTheAudioOrTheText) {
+  struct Case {
+    SpeechRequest request;
+    double seconds;
+  };
+  const Case cases[] = {
+      {{"", -1, "Hm", {}, 3.f, false}, 3.0},                     // given
+      {{"", 2, "", {}, 0.f, false}, 2.0},                        // the line's audio
+      {{"", -1, "Twenty bytes of text", {}, 0.f, false}, 2.0},   // 20 x 0.1
+      {{"", -1, "Hm", {}, 0.f, false}, 0.5},                     // the minimum
+      {{"", 7, "fallback", {}, 0.f, false}, 0.8},                // no line 7: the text stands in
+  };
+  for (const Case& c : cases) {
+    DialogueState::Current().Say(c.request);
+    const Speech* s = DialogueState::Current().CurrentSpeech();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s->endTime - s->startTime, c.seconds, 1e-6) << c.request.text;
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(FrameworkDialogue, SkippingSpeechEndsTheLineWhenTheSettingsAllowIt) {
+  Talk().Run();
+  Settings::Current().allowSpeechSkipping = false;
+  EXPECT_FALSE(dialog().SkipSpeech());
+  EXPECT_EQ(dialog().GetSpeakerName(), "TOVELANDRA");
+  Settings::Current().allowSpeechSkipping = true;
+  EXPECT_TRUE(dialog().SkipSpeech());
+  Step(1);  // the list moves on to the next line in the next frame
+  EXPECT_EQ(dialog().GetSpeakerName(), "Vozad");
+}
+
+TEST_F(FrameworkDialogue, ConversationsBringUpTheirOptionsMenusAndTheState) {
+  runtime.reset();
+  runtime = std::make_unique<Runtime>();
+  ASSERT_TRUE(LoadScenes({{"Main.json", kScene}}, R"("assets": [
+      {"type": "Menu", "name": "Choices Gamepad", "fields": {"appearType": "DuringConversation", "dialogOptions": true}},
+      {"type": "Menu", "name": "Choices Keyboard", "fields": {"dialogOptions": true}}])")
+                  .empty());
+  DialogueState& d = DialogueState::Current();
+  d.StartConversation();
+  EXPECT_TRUE(Menus::Find("Choices Gamepad")->IsOn());
+  EXPECT_TRUE(Menus::Find("Choices Keyboard")->IsOff());  // manual: only when turned on
+  EXPECT_EQ(StateHandler::Current().gameState(), GameState::DialogOptions);
+  d.EndConversation();
+  EXPECT_EQ(StateHandler::Current().gameState(), GameState::Normal);
+}
+
+// ------------------------------------------------------------------ languages
+
+class FrameworkLanguages : public FrameworkFixture {};
+
+TEST_F(FrameworkLanguages, LineTextFallsBackToTheOriginalThenTheGivenSource) {
+  ASSERT_TRUE(LoadScenes({{"Main.json", R"({"scene": "Main", "objects": [],
+      "speech": [{"id": 5, "text": "Yes", "translations": ["Ja", ""]}]})"}},
+                         kExtra)
+                  .empty());
+  const Languages& l = Languages::Current();
+  struct Case {
+    int id;
+    int language;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 0, "Hello there"}, {1, 1, "Hallo"}, {1, 2, "Hello there"}, {2, 2, "Salut"},
+      {2, 1, "Bye"},         {5, 1, "Ja"},    {5, 2, "Yes"},         {99, 1, "börk"},
+      {1, 9, "Hello there"},  // a language without a translation slot
+  };
+  for (const Case& c : cases) EXPECT_EQ(l.LineText(c.id, c.language, "börk"), c.text) << c.id << " " << c.language;
+  EXPECT_EQ(l.Count(), 3);
+  EXPECT_EQ(l.Name(1), "German");
+  EXPECT_EQ(l.Name(3), "");
+  EXPECT_EQ(l.IndexOf("French"), 2);
+}
+
+TEST_F(FrameworkLanguages, BadSectionsAreRefusedWithTheirPlace) {
+  struct Case {
+    const char* extra;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"("languages": [])", "game.json: /languages: name at least one language"},
+      {R"("languages": ["English", "English"])", "game.json: /languages/1: \"English\" is listed twice"},
+      {R"("speech": [{"id": 1, "text": "a"}, {"id": 1, "text": "b"}])", "game.json: /speech/1/id: speech line 1 is defined twice"},
+      {R"("speech": [{"text": "a"}])", "game.json: /speech/0: a speech line needs an id"},
+      {R"("speech": [{"id": 1, "txt": "a"}])", "game.json: /speech/0/txt: unknown field 'txt'"},
+      {R"("speech": [{"id": 1, "audio": "nothing"}])", "does not resolve to a resource"},
+      {R"("settings": {"defaultMusicVolume": 2})", "game.json: /settings/defaultMusicVolume: a volume is 0 to 1"},
+      {R"("settings": {"loadingScene": 3})", "game.json: /settings/loadingScene: expected a string"},
+      {R"("settings": {"defaultLanguage": 1})", "game.json: /settings/defaultLanguage: there is no language 1 (the game has 1)"},
+  };
+  for (const Case& c : cases) {
+    runtime.reset();
+    runtime = std::make_unique<Runtime>();
+    const auto errors = LoadScenes({{"Main.json", R"({"scene": "Main", "objects": []})"}}, c.extra);
+    ASSERT_EQ(errors.size(), 1u) << c.extra;
+    EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+  }
+}
+
+// -------------------------------------------------------------------- options
+
+class FrameworkOptions : public FrameworkFixture {};
+
+TEST_F(FrameworkOptions, StartFromTheSettingsAndSwitchingLanguageRaisesTheEvent) {
+  ASSERT_TRUE(LoadScenes({{"Main.json", R"({"scene": "Main", "objects": []})"}},
+                         R"("languages": ["English", "German"],
+                            "settings": {"defaultLanguage": 1, "defaultSubtitles": false, "defaultMusicVolume": 0.25})")
+                  .empty());
+  Options& o = Options::Current();
+  EXPECT_EQ(o.language(), 1);
+  EXPECT_EQ(o.languageName(), "German");
+  EXPECT_FALSE(o.subtitles());
+  EXPECT_FLOAT_EQ(o.musicVolume(), 0.25f);
+  EXPECT_FLOAT_EQ(o.speechVolume(), 1.f);
+  EXPECT_FLOAT_EQ(Settings::Current().defaultMusicVolume, 0.25f);
+  EXPECT_EQ(Settings::Current().loadingScene, "LoadingScene");
+
+  std::vector<int> heard;
+  Events::Current().languageChanged.Subscribe([&](int index) { heard.push_back(index); });
+  o.SetLanguage(0);
+  o.SetLanguage(0);
+  o.SetLanguage(2);  // out of range
+  EXPECT_EQ(heard, (std::vector<int>{0, 0}));
+  EXPECT_EQ(o.language(), 0);
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Options: there is no language 2 (the game has 2)."});
+
+  struct Volume {
+    SoundType type;
+    float set;
+    float read;
+  };
+  const Volume volumes[] = {{SoundType::Speech, 0.5f, 0.5f}, {SoundType::Music, 1.5f, 1.f}, {SoundType::SFX, -1.f, 0.f}};
+  for (const Volume& v : volumes) {
+    o.SetVolume(v.type, v.set);
+    EXPECT_FLOAT_EQ(o.GetVolume(v.type), v.read);
+  }
+}
+
+TEST_F(FrameworkOptions, WhatThePlayerChoseIsThereInTheNextRun) {
+  const std::filesystem::path data = dir / "data";
+  const std::string scenes = R"({"scene": "Main", "objects": []})";
+  runtime->dataDir = data;
+  ASSERT_TRUE(LoadScenes({{"Main.json", scenes}}, R"("languages": ["English", "German"])").empty());
+  Options::Current().SetLanguage(1);
+  Options::Current().SetSubtitles(false);
+  Options::Current().SetVolume(SoundType::Music, 0.3f);
+  runtime.reset();  // the store is written when the engine goes
+
+  runtime = std::make_unique<Runtime>();
+  runtime->dataDir = data;
+  ASSERT_TRUE(LoadScenes({{"Main.json", scenes}}, R"("languages": ["English", "German"])").empty());
+  EXPECT_EQ(Options::Current().language(), 1);
+  EXPECT_FALSE(Options::Current().subtitles());
+  EXPECT_FLOAT_EQ(Options::Current().musicVolume(), 0.3f);
+
+  // A game with fewer languages does not take a stored index it lacks.
+  runtime.reset();
+  runtime = std::make_unique<Runtime>();
+  runtime->dataDir = data;
+  ASSERT_TRUE(LoadScenes({{"Main.json", scenes}}).empty());
+  EXPECT_EQ(Options::Current().language(), 0);
+}
+
+}  // namespace
+}  // namespace framework
