@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/sprites.h"
 #include "platform/engine/time.h"
+#include "platform/framework/options.h"
 #include "platform/framework/player_input.h"
 #include "platform/framework/variables.h"
 #include "src/shell/foundation/foundation.h"
@@ -30,7 +31,9 @@ constexpr const char* kMainCameraName = "Main Camera";
 void SetTimeScale(float scale) { framework::PlayerControls::Current().SetTimeScale(scale); }
 
 // The text of speech line `id` in the current language, `source` when there is no such line.
-std::string LineText(int /*id*/, const std::string& source) { return source; }
+std::string LineText(int id, const std::string& source) {
+  return framework::Languages::Current().LineText(id, framework::Options::Current().language(), source);
+}
 
 }  // namespace
 

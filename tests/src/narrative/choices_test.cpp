@@ -3,6 +3,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/sprites.h"
 #include "platform/engine/ui.h"
+#include "platform/framework/options.h"
 #include "platform/framework/runtime.h"
 #include "src/narrative/choices.h"
 
@@ -172,6 +173,33 @@ TEST(MessyChoice, AberrationPulsesWhileVariable77IsSet) {
   filter->offset = 0.6f;
   runtime.Step(0.05);
   EXPECT_FLOAT_EQ(filter->offset, 0.f);  // settling while rising drops to 0 at once
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChoiceLabels, ShowTheLineInTheCurrentLanguageOrTheSourceText) {
+  framework::Runtime runtime;
+  auto& languages = framework::Languages::Current();
+  languages.SetNames({"English", "Deutsch"});
+  framework::SpeechLine line;
+  line.id = 5;
+  line.text = "Stay";
+  line.translations = {"Bleib"};
+  languages.AddLine(line);
+  framework::Options::Current().SetLanguage(1);
+  struct Case {
+    int id;
+    const char* shown;
+  };
+  for (const Case c : {Case{5, "Bleib"}, Case{6, "börk"}}) {
+    engine::SceneObject* half = runtime.engine().CreateObject("Half");
+    half->AddComponent<game::ChoiceButton>()->_textID = c.id;
+    auto* label = runtime.engine().CreateObject("Label", half)->AddComponent<engine::Text>();
+    runtime.Step(1.0 / 60);
+    EXPECT_EQ(label->text, c.shown) << c.id;
+  }
 }
 
 }  // namespace
