@@ -1,6 +1,8 @@
 #include "app/report.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -73,11 +75,17 @@ std::string Summary(const nlohmann::json& r) {
   s += fmt::format("Ran {} frames ({:.2f} s real, {:.2f} s game time); scene \"{}\", state {}, time scale {}\n",
                    r["frames"].get<int64_t>(), r["time"].get<double>(), r["gameTime"].get<double>(),
                    r["scene"].get<std::string>(), r["gameState"].get<std::string>(), r["timeScale"].dump());
+  // Only the variables that hold something (not 0, false or ""), by id.
   for (const char* scope : {"globals", "locals"}) {
-    const auto& vars = r[scope];
-    if (vars.empty()) continue;
-    s += fmt::format("{}:", scope);
-    for (const auto& [id, value] : vars.items()) s += fmt::format(" {}={}", id, Value(value));
+    std::vector<std::pair<long, std::string>> set;
+    for (const auto& [id, value] : r[scope].items()) {
+      const bool empty = value.is_null() || value == false || value == 0 || value == "";
+      if (!empty) set.emplace_back(std::strtol(id.c_str(), nullptr, 10), Value(value));
+    }
+    if (set.empty()) continue;
+    std::sort(set.begin(), set.end());
+    s += fmt::format("{} (those not 0, false or empty):", scope);
+    for (const auto& [id, value] : set) s += fmt::format(" {}={}", id, value);
     s += "\n";
   }
   const auto& log = r["log"];
