@@ -11,6 +11,7 @@
 #include "platform/framework/constant_id.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/sounds.h"
+#include "platform/input/input_script.h"
 #include "tests/support/framework_fixture.h"
 
 namespace framework {
@@ -394,12 +395,13 @@ TEST_F(FrameworkActionList, RunByNameFindsSceneListsThenAssets) {
                          R"("assets": [{"type": "ActionListAsset", "name": "gameover", "fields": {"actions": [)" +
                              Log("asset list") + "]}}]")
                   .empty());
-  runtime->RunActionList("Intro");
-  runtime->RunActionList("gameover");
-  runtime->RunActionList("nothing");
-  EXPECT_EQ(Count("scene list"), 1);
-  EXPECT_EQ(Count("asset list"), 1);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"input script: no action list named 'nothing'."});
+  input::InputScript script;
+  ASSERT_EQ(input::InputScript::Parse("0.5 run Intro\n0.5 run gameover\n1 run nothing\n", "s.input", script), "");
+  runtime->SetScript(std::move(script));
+  Step(60);
+  EXPECT_EQ(FramesOf("scene list"), std::vector<int64_t>{30});
+  EXPECT_EQ(FramesOf("asset list"), std::vector<int64_t>{30});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"input script line 3: no action list named 'nothing'."});
 }
 
 TEST_F(FrameworkActionList, AnAssetRunOutlivesTheSceneAndASceneListDoesNot) {
