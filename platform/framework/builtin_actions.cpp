@@ -377,9 +377,102 @@ void ActionSpeech::Skip() {
 
 ActionLog::ActionLog() { Describe(*this, "Engine: Write to log", "Writes a line to the log.", kCategoryEngine); }
 
+namespace {
+
+// The variable a check or a log token names, or null (one error line).
+const Variable* LookUp(VariableScope scope, int variable, bool byPosition) {
+  Variables& vars = Variables::Current();
+  const bool global = scope == VariableScope::Global;
+  if (byPosition) return global ? vars.GlobalAtPosition(variable) : vars.LocalAtPosition(variable);
+  return global ? vars.Global(variable) : vars.Local(variable);
+}
+
+std::string ValueText(const Variable& v) {
+  switch (v.type) {
+    case VariableType::Boolean: return v.BooleanValue() ? "true" : "false";
+    case VariableType::Integer: return std::to_string(v.IntegerValue());
+    case VariableType::Float: return fmt::format("{}", v.FloatValue());
+    case VariableType::Text: return v.TextValue();
+  }
+  return {};
+}
+
+// Replaces {global:ID} and {local:ID}; anything else stays as written.
+std::string Expand(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find('{', at);
+    if (open == std::string::npos) break;
+    const size_t close = text.find('}', open);
+    if (close == std::string::npos) break;
+    out += text.substr(at, open - at);
+    const std::string token = text.substr(open + 1, close - open - 1);
+    const size_t colon = token.find(':');
+    const std::string scope = token.substr(0, colon);
+    char* end = nullptr;
+    const long id = colon == std::string::npos ? -1 : std::strtol(token.c_str() + colon + 1, &end, 10);
+    const bool known = (scope == "global" || scope == "local") && end && *end == '\0' && id >= 0;
+    const Variable* v = known ? LookUp(scope == "global" ? VariableScope::Global : VariableScope::Local, int(id), false)
+                              : nullptr;
+    out += v ? ValueText(*v) : text.substr(open, close - open + 1);
+    at = close + 1;
+  }
+  return out + text.substr(at);
+}
+
+}  // namespace
+
 float ActionLog::Run() {
-  Log::Write(isError ? engine::LogLevel::Error : engine::LogLevel::Info, text);
+  Log::Write(isError ? engine::LogLevel::Error : engine::LogLevel::Info, Expand(text));
   return 0.f;
+}
+
+// ------------------------------------------------------- ActionCheckVariable
+
+ActionCheckVariable::ActionCheckVariable() {
+  Describe(*this, "Variable: Check", "Compares a variable with a value and runs one of two action lists.",
+           kCategoryVariable);
+}
+
+bool ActionCheckVariable::Holds() const {
+  const Variable* v = LookUp(scope, variable, byPosition);
+  if (!v) return false;
+  const engine::Json& want = value.value;
+  int order = 0;  // sign of (variable - value)
+  if (v->type == VariableType::Text) {
+    const std::string mine = v->TextValue();
+    const std::string theirs = want.is_string() ? want.get<std::string>() : want.dump();
+    order = mine < theirs ? -1 : (mine > theirs ? 1 : 0);
+  } else {
+    const double mine = v->type == VariableType::Boolean ? (v->BooleanValue() ? 1.0 : 0.0) : double(v->FloatValue());
+    const double theirs = want.is_boolean() ? (want.get<bool>() ? 1.0 : 0.0) : (want.is_number() ? want.get<double>() : 0.0);
+    const double m = v->type == VariableType::Integer ? double(v->IntegerValue()) : mine;
+    order = m < theirs ? -1 : (m > theirs ? 1 : 0);
+  }
+  switch (comparison) {
+    case VariableComparison::Equal: return order == 0;
+    case VariableComparison::NotEqual: return order != 0;
+    case VariableComparison::Greater: return order > 0;
+    case VariableComparison::Less: return order < 0;
+  }
+  return false;
+}
+
+float ActionCheckVariable::Run() {
+  const std::string& next = Holds() ? ifTrue : ifFalse;
+  if (!next.empty() && !RunActionListByName(next))
+    Log::Error(fmt::format("Variable: Check: no action list named '{}'.", next));
+  return 0.f;
+}
+
+void ActionCheckVariable::Skip() {
+  // The branch a full run would take, skipping through it.
+  const std::string& next = Holds() ? ifTrue : ifFalse;
+  if (next.empty()) return;
+  if (engine::SceneObject* o = FindSceneObject(next))
+    if (auto* list = o->GetComponent<ActionList>()) return list->Skip();
+  if (ActionListAsset* asset = ActionListAsset::Find(next)) asset->Skip();
 }
 
 // -------------------------------------------------------- ActionSetGameState
@@ -478,6 +571,16 @@ VQ_ELEMENT(ActionSpeech) {
   t.Field("audio", &ActionSpeech::audio);
   t.Field("duration", &ActionSpeech::duration);
   t.Field("isBackground", &ActionSpeech::isBackground);
+}
+
+VQ_ELEMENT(ActionCheckVariable) {
+  t.Field("scope", &ActionCheckVariable::scope);
+  t.Field("variable", &ActionCheckVariable::variable);
+  t.Field("byPosition", &ActionCheckVariable::byPosition);
+  t.Field("comparison", &ActionCheckVariable::comparison);
+  t.Field("value", &ActionCheckVariable::value);
+  t.Field("ifTrue", &ActionCheckVariable::ifTrue);
+  t.Field("ifFalse", &ActionCheckVariable::ifFalse);
 }
 
 VQ_ELEMENT(ActionLog) {

@@ -178,6 +178,29 @@ class ActionSpeech : public Action {
   int speech_ = 0;  // the dialogue's number for the line it said
 };
 
+// Tests a variable against a value and runs one of two lists by name (a scene
+// list's object, else an asset); the rest of this list goes on at once.
+enum class VariableComparison { Equal, NotEqual, Greater, Less };
+
+class ActionCheckVariable : public Action {
+ public:
+  VariableScope scope = VariableScope::Global;
+  int variable = 0;         // the id, or with byPosition the 0-based position
+  bool byPosition = false;
+  VariableComparison comparison = VariableComparison::Equal;
+  VariableValue value;      // compared as the variable's kind
+  std::string ifTrue;       // list to run when the test holds; empty: none
+  std::string ifFalse;      // list to run otherwise; empty: none
+
+  ActionCheckVariable();
+  float Run() override;
+  void Skip() override;
+  // The test alone (false, with an error line, for a missing variable).
+  bool Holds() const;
+};
+
+// Writes a line to the log. "{global:ID}" and "{local:ID}" in the text are
+// replaced by that variable's value, so lists can report what happened.
 class ActionLog : public Action {
  public:
   std::string text;
@@ -216,6 +239,7 @@ VQ_ENUM(framework::VariableScope, Global, Local);
 VQ_ENUM(framework::VariableChange, Set, Add);
 VQ_ENUM(framework::GameState, Normal, Cutscene, DialogOptions, Paused);
 VQ_ENUM(framework::MenuChange, TurnOn, TurnOff);
+VQ_ENUM(framework::VariableComparison, Equal, NotEqual, Greater, Less);
 
 template <>
 struct engine::Codec<framework::VariableValue> {
