@@ -49,8 +49,8 @@ class Runner : public ::testing::Test {
   fs::path dir;
 };
 
-const std::string kDemo = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
-const std::string kDemoInput = std::string(VQ_SOURCE_DIR) + "/scenes/demo/walk.input";
+const std::string kDemo = std::string(VQ_SOURCE_DIR) + "/scenes/walkway/game.json";
+const std::string kDemoInput = std::string(VQ_SOURCE_DIR) + "/scenes/walkway/walk.input";
 
 TEST_F(Runner, SameSeedAndScriptGiveTheSameReport) {
   const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
