@@ -85,6 +85,29 @@ TEST_F(Runner, ShowcaseReportsWhatTheLibraryComponentsDid) {
   EXPECT_LE(lantern, 1.0);
 }
 
+TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
+  const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+  const std::string script = std::string(VQ_SOURCE_DIR) + "/scenes/demo/play.input";
+  const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
+  for (const std::string& out : {a, b})
+    ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "24", "--seed", "1", "--report", out}), 0) << lastError;
+  EXPECT_EQ(Read(a), Read(b));
+  const auto report = nlohmann::json::parse(Read(a));
+  EXPECT_EQ(report["scene"], "Arcade");
+  EXPECT_EQ(report["globals"]["90"], true);  // a choice was made ...
+  EXPECT_EQ(report["globals"]["91"], true);  // ... the right-hand one
+  int hits = 0, misses = 0;
+  bool over = false;
+  for (const auto& line : report["log"]) {
+    hits += line["text"] == "Hit!";
+    misses += line["text"] == "Miss.";
+    over = over || line["text"].get<std::string>().rfind("Game over", 0) == 0;
+  }
+  EXPECT_TRUE(over);
+  EXPECT_GT(hits, 0);
+  EXPECT_EQ(report["locals"]["2"], hits - misses);  // the cabinet's result: hits minus misses
+}
+
 TEST_F(Runner, FramesAndFpsSetTheLength) {
   const std::string out = (dir / "r.json").string();
   ASSERT_EQ(RunCli({"run", kDemo, "--frames", "25", "--fps", "50", "--report", out}), 0) << lastError;
