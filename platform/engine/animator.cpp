@@ -262,8 +262,8 @@ void Animator::BuildRuns(const AnimatorController& c) {
         ctx.pointer = fmt::format("/layers/{}/states/{}/behaviours/{}", l, s, b);
         ctx.objectPath = object().Path();
         ctx.resolver = &assets;
-        const StateBehaviourSpec& spec = layer.states[s].behaviours[b];
-        if (auto made = MakeBehaviour(Json{{"type", spec.type}, {"fields", spec.fields}}, ctx)) run.behaviours[s].push_back(std::move(made));
+        const StateBehaviourEntry& entry = layer.states[s].behaviours[b];
+        if (auto made = MakeBehaviour(Json{{"type", entry.type}, {"fields", entry.fields}}, ctx)) run.behaviours[s].push_back(std::move(made));
       }
   }
 }
@@ -674,7 +674,7 @@ Json Codec<AnimatorParameter>::Write(const AnimatorParameter& v, const WriteCont
   return {{"name", v.name}, {"type", ParameterTypeName(v.type)}, {"default", d}};
 }
 
-bool Codec<StateBehaviourSpec>::Read(const Json& j, StateBehaviourSpec& v, const ReadContext& c) {
+bool Codec<StateBehaviourEntry>::Read(const Json& j, StateBehaviourEntry& v, const ReadContext& c) {
   // Make one now, so a bad type or field is refused with the file rather than when the state first plays.
   AssetsOnly assets(c.resolver);
   ReadContext check = c;
@@ -685,7 +685,7 @@ bool Codec<StateBehaviourSpec>::Read(const Json& j, StateBehaviourSpec& v, const
   return true;
 }
 
-Json Codec<StateBehaviourSpec>::Write(const StateBehaviourSpec& v, const WriteContext&) {
+Json Codec<StateBehaviourEntry>::Write(const StateBehaviourEntry& v, const WriteContext&) {
   return {{"type", v.type}, {"fields", v.fields}};
 }
 

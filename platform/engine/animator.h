@@ -68,7 +68,7 @@ struct AnimationEvent {
 };
 
 // A behaviour listed on a state: its registered type and authored fields.
-struct StateBehaviourSpec {
+struct StateBehaviourEntry {
   std::string type;
   Json fields = Json::object();
 };
@@ -82,7 +82,7 @@ struct AnimatorState {
   std::string speedParameter;  // a float parameter multiplying `speed` (empty: none)
   std::vector<AnimationEvent> events;
   std::vector<AnimatorTransition> transitions;  // checked in order
-  std::vector<StateBehaviourSpec> behaviours;
+  std::vector<StateBehaviourEntry> behaviours;
 
   const std::string& ClipName() const { return clip.empty() ? name : clip; }
 };
@@ -248,11 +248,11 @@ struct Codec<AnimatorParameter> {
 };
 
 template <>
-struct Codec<StateBehaviourSpec> {
+struct Codec<StateBehaviourEntry> {
   // {"type": "Name", "fields": {...}}: the type must be a registered state behaviour
   // and the fields must read (checked by making one).
-  static bool Read(const Json& j, StateBehaviourSpec& v, const ReadContext& c);
-  static Json Write(const StateBehaviourSpec& v, const WriteContext& w);
+  static bool Read(const Json& j, StateBehaviourEntry& v, const ReadContext& c);
+  static Json Write(const StateBehaviourEntry& v, const WriteContext& w);
 };
 
 // A controller's layers are checked as a whole once read: state names, the
