@@ -8,4 +8,4 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)" --target vellquarin
-exec ./build/default/vellquarin run scenes/demo/game.json --input scenes/demo/play.input --seconds 24 --seed 1 "$@"
+exec ./build/default/vellquarin run scenes/demo/game.json --input scenes/demo/play.input --seconds 26 --seed 1 "$@"

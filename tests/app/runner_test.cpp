@@ -90,7 +90,7 @@ TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
   const std::string script = std::string(VQ_SOURCE_DIR) + "/scenes/demo/play.input";
   const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
   for (const std::string& out : {a, b})
-    ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "24", "--seed", "1", "--report", out}), 0) << lastError;
+    ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "26", "--seed", "1", "--report", out}), 0) << lastError;
   EXPECT_EQ(Read(a), Read(b));
   const auto report = nlohmann::json::parse(Read(a));
   EXPECT_EQ(report["scene"], "Arcade");
