@@ -1,0 +1,57 @@
+#include "src/shell/scene_fixes.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "platform/engine/authored.h"
+#include "platform/engine/log.h"
+#include "platform/engine/screen.h"
+#include "platform/engine/scene_object.h"
+#include "platform/framework/variables.h"
+
+namespace game {
+
+using engine::Log;
+
+// ----------------------------------------------------------- SkipToNextScene
+
+void SkipToNextScene::OnFirstTick() {
+  const int count = engine::Screen::vSyncCount();
+  framework::Variables::Current().SetGlobalInt(kVSyncVariable, count);
+  Log::Info(std::to_string(count));
+}
+
+// ------------------------------------------------- ConstantifieTheConstantID
+
+void ConstantifieTheConstantID::OnCreate() { Pin(); }
+
+void ConstantifieTheConstantID::OnFirstTick() {
+  Pin();
+  Pin();
+  StartSequence(PinLater());
+}
+
+void ConstantifieTheConstantID::Pin() {
+  if (auto* id = object().GetComponent<framework::ConstantID>()) {
+    id->constantID = ARealConstantID;
+    return;
+  }
+  if (reported_) return;
+  reported_ = true;
+  Log::Error(fmt::format("'{}': ConstantifieTheConstantID has no ConstantID to pin.", object().Path()));
+}
+
+engine::Sequence ConstantifieTheConstantID::PinLater() {
+  co_await engine::WaitSeconds(kLastPinDelay);
+  Pin();
+}
+
+VQ_COMPONENT(SkipToNextScene) {}
+
+VQ_COMPONENT(ConstantifieTheConstantID) {
+  t.Field("_damnThisId", &ConstantifieTheConstantID::_damnThisId);
+  t.Field("ARealConstantID", &ConstantifieTheConstantID::ARealConstantID);
+}
+
+}  // namespace game
