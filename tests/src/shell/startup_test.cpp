@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
+#include "platform/engine/registry.h"
 #include "platform/engine/screen.h"
 #include "platform/engine/ui.h"
 #include "platform/framework/characters.h"
@@ -97,6 +98,42 @@ class Startup : public ::testing::Test {
   TempGame game;
   std::vector<std::string> loaded;
 };
+
+TEST(StartupRegistry, EveryComponentIsRegisteredWithItsFieldsAndOperations) {
+  struct Case {
+    const char* type;
+    std::vector<std::string> fields;
+    std::vector<std::string> operations;
+  };
+  const Case cases[] = {
+      {"InputManager", {}, {}},
+      {"InputManagerLoader", {}, {}},
+      {"IngameMenuLoader", {}, {}},
+      {"MainMenu_NewGame", {"_actionListAsset"}, {"Execute"}},
+      {"MainMenu_Continue", {}, {"Execute"}},
+      {"MainMenuBGSetter", {"_images", "_image"}, {}},
+      {"ExitGame", {}, {"ApplicationQuit"}},
+      {"Continue", {}, {}},
+      {"LastSelectedUI", {"_lastselect", "_fallback", "_continue", "fui", "cheattext"},
+       {"FindFallBack", "RememberContinue", "FixLoadMenu"}},
+      {"ScreneLoader", {}, {"LoadScene"}},
+      {"SceneSelect", {"_sceneNameToScene", "_button", "_mainMenuButton", "_loadingText", "_dropdown"}, {}},
+      {"ThePathLogic", {}, {"ChangeLoadingScene", "ChangeLoadingSceneToDefault"}},
+      {"SkipToNextScene", {}, {}},
+      {"ConstantifieTheConstantID", {"_damnThisId", "ARealConstantID"}, {}},
+  };
+  for (const Case& c : cases) {
+    const engine::ComponentType* type = engine::TypeRegistry::Find(c.type);
+    ASSERT_NE(type, nullptr) << c.type;
+    std::vector<std::string> fields, operations;
+    for (const auto& f : type->fields) fields.push_back(f.name);
+    for (const auto& o : type->operations) operations.push_back(o.name);
+    EXPECT_EQ(fields, c.fields) << c.type;
+    EXPECT_EQ(operations, c.operations) << c.type;
+  }
+  EXPECT_EQ(game::ConstantifieTheConstantID().ARealConstantID, 252948);
+  EXPECT_FALSE(game::LastSelectedUI().fui);
+}
 
 // ------------------------------------------------------------ input manager
 
