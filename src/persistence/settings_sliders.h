@@ -3,10 +3,10 @@
 // of texts, the screen resolutions), a fill bar, a picture picker, the
 // language picker, and the three volume bars.
 //
-// Widgets that poll input switch themselves off at creation; the settings
-// menu switches the focused row's widget on, and only then does it read
-// "UIHorizontal" (player 0, raw). A held stick steps once every 0.3 s at
-// most. The repeat delay and the arrow pulse count real seconds, so the
+// Widgets that poll input switch themselves off (at creation; the resolution
+// slider at its first tick); the settings menu switches the focused row's
+// widget on, and only then does it read "UIHorizontal" (player 0, raw). A
+// held stick steps once every 0.3 s at most. The repeat delay and the arrow pulse count real seconds, so the
 // menu works the same while the game is paused at time scale 0.
 
 #include <cstdint>

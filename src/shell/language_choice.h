@@ -21,7 +21,8 @@ namespace game {
 // On the language-select menu object. The first launch shows the menu and
 // writes the first-launch defaults; leaving it (the menu is switched off)
 // marks "hasLaunchedBefore", so later launches show `_nextMenu` at once.
-// Quitting while the menu is up leaves the marker unwritten.
+// Quitting while the menu is up leaves the marker unwritten. The engine has
+// no quitting event yet: a quit it was asked for counts as quitting.
 class LanguageSelectMenu : public engine::Component {
  public:
   engine::Ref<engine::SceneObject> _nextMenu;  // shown instead once the language was chosen before

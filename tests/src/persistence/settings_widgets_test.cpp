@@ -738,7 +738,9 @@ class SettingsDemoMenu : public ::testing::Test {
   void SetUp() override {
     game.Write("templates/settings_menu.json", ReadSource("scenes/demo/templates/settings_menu.json"));
     game.Write("templates/language_menu.json", ReadSource("scenes/demo/templates/language_menu.json"));
-    nlohmann::json file = nlohmann::json::parse(ReadSource("scenes/demo/languages.json"), nullptr, true, true);
+    // The demo game's languages, speech lines and assets, around a scene of our own.
+    nlohmann::json file = nlohmann::json::parse(ReadSource("scenes/demo/game.json"), nullptr, true, true);
+    file.erase("startScene");
     file["scenes"] = {"menus.scene.json"};
     file["globals"] = nlohmann::json::parse(R"([
       {"id": 84, "type": "int", "value": 3}, {"id": 85, "type": "bool", "value": true},
@@ -750,6 +752,12 @@ class SettingsDemoMenu : public ::testing::Test {
     game.Start(game.Write("game.json", file.dump(2)));
   }
   Engine& E() { return game.runtime->engine(); }
+  template <class T>
+  static bool Holds(const SceneObject* root) {
+    std::vector<T*> found;
+    root->GetComponentsInChildren(found, true);
+    return !found.empty();
+  }
   std::vector<std::string> Errors() {
     std::vector<std::string> out;
     for (const auto& l : Log::Entries())
@@ -765,23 +773,17 @@ TEST_F(SettingsDemoMenu, LoadsWithEveryWidgetAndCopiesAgainCleanly) {
   EXPECT_EQ(Errors(), std::vector<std::string>{});
   SceneObject* menu = E().Find("SettingsMenu");
   ASSERT_NE(menu, nullptr);
-  auto has = [&](auto* tag) {
-    using T = std::remove_pointer_t<decltype(tag)>;
-    std::vector<T*> found;
-    menu->GetComponentsInChildren(found, true);
-    return !found.empty();
-  };
-  EXPECT_TRUE(has((game::Slider_Alternatives*)nullptr));
-  EXPECT_TRUE(has((game::Slider_Resolution*)nullptr));
-  EXPECT_TRUE(has((game::Slider_Bar*)nullptr));
-  EXPECT_TRUE(has((game::Slider_Images*)nullptr));
-  EXPECT_TRUE(has((game::Slider_Languages*)nullptr));
-  EXPECT_TRUE(has((game::VolumeSliders*)nullptr));
-  EXPECT_TRUE(has((game::Toggle_Fullscreen*)nullptr));
-  EXPECT_TRUE(has((game::Toggle_VSync*)nullptr));
-  EXPECT_TRUE(has((game::Toggle_Generic*)nullptr));
-  EXPECT_TRUE(has((game::Toggle_Subtitles*)nullptr));
-  EXPECT_TRUE(has((game::TogglePostFX*)nullptr));
+  EXPECT_TRUE(Holds<game::Slider_Alternatives>(menu));
+  EXPECT_TRUE(Holds<game::Slider_Resolution>(menu));
+  EXPECT_TRUE(Holds<game::Slider_Bar>(menu));
+  EXPECT_TRUE(Holds<game::Slider_Images>(menu));
+  EXPECT_TRUE(Holds<game::Slider_Languages>(menu));
+  EXPECT_TRUE(Holds<game::VolumeSliders>(menu));
+  EXPECT_TRUE(Holds<game::Toggle_Fullscreen>(menu));
+  EXPECT_TRUE(Holds<game::Toggle_VSync>(menu));
+  EXPECT_TRUE(Holds<game::Toggle_Generic>(menu));
+  EXPECT_TRUE(Holds<game::Toggle_Subtitles>(menu));
+  EXPECT_TRUE(Holds<game::TogglePostFX>(menu));
 
   const auto* source = E().FindAsset<Template>("SettingsMenu");
   ASSERT_NE(source, nullptr);

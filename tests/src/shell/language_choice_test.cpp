@@ -1,11 +1,16 @@
 #include "src/shell/language_choice.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include "platform/engine/log.h"
+#include "platform/engine/sprites.h"
 #include "platform/engine/ui.h"
 #include "platform/framework/options.h"
 #include "platform/framework/runtime.h"
@@ -109,6 +114,89 @@ TEST_F(LanguageChoice, ALaterLaunchWithoutANextMenuSaysSoAndStillHidesTheMenu) {
   Launch(scene);
   EXPECT_TRUE(Log::Contains("'LanguageMenu': LanguageSelectMenu has no next menu (_nextMenu)."));
   EXPECT_FALSE(Shown("LanguageMenu"));
+}
+
+// ------------------------------------------------ the demo's first launch
+
+std::string ReadSource(const std::string& relative) {
+  std::ifstream in(std::string(VQ_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The demo's language data and first-launch template, placed in one scene.
+class LanguageDemoMenu : public LanguageChoice {
+ protected:
+  void LaunchDemo() {
+    game.Write("templates/language_menu.json", ReadSource("scenes/demo/templates/language_menu.json"));
+    // The demo game's languages, speech lines and assets, around a scene of our own.
+    nlohmann::json file = nlohmann::json::parse(ReadSource("scenes/demo/game.json"), nullptr, true, true);
+    file.erase("startScene");
+    file["scenes"] = {"title.scene.json"};
+    file["globals"] = nlohmann::json::parse(R"([
+      {"id": 93, "type": "text", "value": "A town by the sea.", "translations": ["", "", "Uma cidade à beira-mar."]},
+      {"id": 94, "type": "text"}, {"id": 95, "type": "text"}, {"id": 96, "type": "text"}])");
+    file["templates"] = {{"FirstLaunch", "templates/language_menu.json"}};
+    game.Write("title.scene.json", R"({"scene": "Title", "objects": [
+      {"name": "EventSystem", "components": [{"type": "EventSystem"}]}, {"template": "FirstLaunch"}]})");
+    game.Start(game.Write("game.json", file.dump(2)));
+    game.Step();
+  }
+  void Click(const std::string& path) {
+    SceneObject* o = Object(path);
+    ASSERT_NE(o, nullptr) << path;
+    ASSERT_NE(o->GetComponent<Button>(), nullptr) << path;
+    EXPECT_TRUE(o->GetComponent<Button>()->Click()) << path;
+  }
+  template <class T>
+  T* On(const std::string& path) {
+    SceneObject* o = Object(path);
+    return o ? o->GetComponent<T>() : nullptr;
+  }
+  Sprite* Flag() { return On<Image>("FirstLaunch/LanguageSelect/Flag")->sprite.get(); }
+  Sprite* Asset(const char* name) { return game.runtime->engine().FindAsset<Sprite>(name); }
+};
+
+TEST_F(LanguageDemoMenu, FirstLaunchPicksALanguageLeavesForTheWelcomeAndIsSkippedNextTime) {
+  LaunchDemo();
+  EXPECT_TRUE(Shown("FirstLaunch/LanguageSelect"));
+  EXPECT_FALSE(Shown("FirstLaunch/Welcome"));
+  auto* prompt = On<TextLabel>("FirstLaunch/LanguageSelect/Prompt");
+  auto* value = On<TextLabel>("FirstLaunch/LanguageSelect/Language/Value");
+  EXPECT_EQ(prompt->text, "Choose your language");
+  EXPECT_EQ(prompt->fontSize, 60.f);
+  EXPECT_EQ(value->text, "English");
+  EXPECT_EQ(Flag(), Asset("Flags/English"));
+
+  Click("FirstLaunch/LanguageSelect/Language/Next");
+  EXPECT_EQ(prompt->text, "Wähle deine Sprache");
+  EXPECT_EQ(prompt->fontSize, 54.f);
+  EXPECT_EQ(value->text, "Deutsch");
+  EXPECT_EQ(value->fontSize, 70.f);
+  EXPECT_EQ(Flag(), Asset("Flags/German"));
+  Click("FirstLaunch/LanguageSelect/Language/Previous");
+  Click("FirstLaunch/LanguageSelect/Language/Previous");  // wraps to the last
+  EXPECT_EQ(value->text, "Brazilian Portuguese");
+  EXPECT_EQ(value->fontSize, 55.f);
+
+  Click("FirstLaunch/LanguageSelect/Continue");
+  EXPECT_FALSE(Shown("FirstLaunch/LanguageSelect"));
+  EXPECT_TRUE(Shown("FirstLaunch/Welcome"));
+  EXPECT_EQ(Pref(PreferenceKeys::HAS_LAUNCHED_BEFORE), 1);
+  game.Step(70);  // the welcome's first line after a second
+  auto* line = On<Text>("FirstLaunch/Welcome/Line0");
+  EXPECT_TRUE(line->enabled());
+  EXPECT_EQ(line->text, "Uma cidade à beira-mar.");
+
+  LaunchDemo();
+  EXPECT_FALSE(Shown("FirstLaunch/LanguageSelect"));
+  EXPECT_TRUE(Shown("FirstLaunch/Welcome"));
+  EXPECT_EQ(framework::Options::Current().language(), 3);  // the framework kept the choice
+  std::vector<std::string> errors;
+  for (const auto& l : Log::Entries())
+    if (l.level == LogLevel::Error) errors.push_back(l.text);
+  EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 // ----------------------------------------------------------- FontSizeSetter
