@@ -372,16 +372,33 @@ SceneObject* FindActive(SceneObject& o, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// The first active object along `path` below `o`, trying every same-named
+// child (an inactive sibling of the same name must not hide an active one).
+SceneObject* FindActivePath(SceneObject& o, std::string_view path) {
+  if (path.empty()) return &o;
+  const size_t slash = path.find('/');
+  const std::string_view part = path.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (SceneObject* child : o.children()) {
+    if (child->name != part || !child->activeInHierarchy()) continue;
+    if (SceneObject* found = FindActivePath(*child, rest)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 SceneObject* Engine::Find(std::string_view name) const {
   if (name.find('/') != std::string_view::npos) {
     std::string_view path = name.front() == '/' ? name.substr(1) : name;
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (SceneObject* r : roots_) {
       if (r->name != first || !r->activeInHierarchy()) continue;
-      if (slash == std::string_view::npos) return r;
-      Transform* t = r->transform().Find(path.substr(slash + 1));
-      if (t && t->object().activeInHierarchy()) return &t->object();
+      if (SceneObject* found = FindActivePath(*r, rest)) return found;
     }
     return nullptr;
   }

@@ -208,6 +208,10 @@ TEST(EngineFind, ActiveObjectsOnlyAndPaths) {
   root->SetActive(false);
   EXPECT_TRUE(e.FindComponents<Quiet>().empty());
   EXPECT_EQ(e.FindComponents<Quiet>(true).size(), 1u);
+  // An inactive sibling of the same name does not hide an active one on a path.
+  root->SetActive(true);
+  SceneObject* twin = e.CreateObject("Child", root);
+  EXPECT_EQ(e.Find("Root/Child"), twin);
 }
 
 TEST(EngineTransform, WorldAndLocalPlacement) {
