@@ -11,6 +11,7 @@
 #include "platform/framework/constant_id.h"
 #include "platform/framework/dialogue.h"
 #include "platform/framework/menus.h"
+#include "platform/framework/save_system.h"
 #include "platform/framework/scene_changer.h"
 #include "platform/framework/sounds.h"
 #include "platform/framework/variables.h"
@@ -428,6 +429,18 @@ float ActionLog::Run() {
   return 0.f;
 }
 
+// ------------------------------------------------------------ ActionSaveGame
+
+ActionSaveGame::ActionSaveGame() {
+  Describe(*this, "Save: Save the game", "Saves the game into a slot (0: the autosave).", kCategoryScene);
+}
+
+float ActionSaveGame::Run() {
+  const std::string name = !label.empty() ? label : (id == 0 ? std::string(SaveStore::kAutosaveLabel) : fmt::format("Save {}", id));
+  if (!SaveStore::Current().Save(id, name)) Log::Error(fmt::format("Save: Save the game: slot {} was not saved.", id));
+  return 0.f;
+}
+
 // ------------------------------------------------------- ActionCheckVariable
 
 ActionCheckVariable::ActionCheckVariable() {
@@ -571,6 +584,11 @@ VQ_ELEMENT(ActionSpeech) {
   t.Field("audio", &ActionSpeech::audio);
   t.Field("duration", &ActionSpeech::duration);
   t.Field("isBackground", &ActionSpeech::isBackground);
+}
+
+VQ_ELEMENT(ActionSaveGame) {
+  t.Field("id", &ActionSaveGame::id);
+  t.Field("label", &ActionSaveGame::label);
 }
 
 VQ_ELEMENT(ActionCheckVariable) {

@@ -199,6 +199,17 @@ class ActionCheckVariable : public Action {
   bool Holds() const;
 };
 
+// Saves the game into slot `id` (0: the autosave) through the save system.
+class ActionSaveGame : public Action {
+ public:
+  int id = 0;
+  std::string label;  // empty: "Autosave" for id 0, else "Save <id>"
+
+  ActionSaveGame();
+  float Run() override;
+  void Skip() override { Run(); }
+};
+
 // Writes a line to the log. "{global:ID}" and "{local:ID}" in the text are
 // replaced by that variable's value, so lists can report what happened.
 class ActionLog : public Action {

@@ -108,6 +108,37 @@ TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
   EXPECT_EQ(report["locals"]["2"], hits - misses);  // the cabinet's result: hits minus misses
 }
 
+TEST_F(Runner, SavesAndPreferencesSurviveARestart) {
+  const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+  const std::string first = std::string(VQ_SOURCE_DIR) + "/scenes/demo/first_launch.input";
+  const std::string second = std::string(VQ_SOURCE_DIR) + "/scenes/demo/second_launch.input";
+  const std::string data = (dir / "data").string();
+  const std::string out = (dir / "r.json").string();
+  auto objects = [](const nlohmann::json& report) {
+    std::map<std::string, nlohmann::json> byPath;
+    for (const auto& o : report["objects"]) byPath[o["path"]] = o;
+    return byPath;
+  };
+  // First launch: the language menu shows; the script saves into slot 2 and returns to the title.
+  ASSERT_EQ(RunCli({"run", game, "--seconds", "0.3", "--data-dir", data, "--report", out}), 0) << lastError;
+  EXPECT_TRUE(objects(nlohmann::json::parse(Read(out)))["FirstLaunch/LanguageSelect"]["active"].get<bool>());
+  fs::remove_all(data);
+  ASSERT_EQ(RunCli({"run", game, "--input", first, "--seconds", "10", "--data-dir", data, "--report", out}), 0) << lastError;
+  auto report = nlohmann::json::parse(Read(out));
+  EXPECT_EQ(report["scene"], "Mainmenu");
+  EXPECT_TRUE(fs::exists(dir / "data" / "saves" / "Vellquarin_2.save"));
+  EXPECT_TRUE(fs::exists(dir / "data" / "saves" / "Vellquarin_2.png"));
+  // Second launch: no language menu, Continue shows, slot 2 comes back with what was saved.
+  ASSERT_EQ(RunCli({"run", game, "--seconds", "0.3", "--data-dir", data, "--report", out}), 0) << lastError;
+  auto title = objects(nlohmann::json::parse(Read(out)));
+  EXPECT_FALSE(title["FirstLaunch/LanguageSelect"]["active"].get<bool>());
+  EXPECT_TRUE(title["Buttons/B_Continue"]["active"].get<bool>());
+  ASSERT_EQ(RunCli({"run", game, "--input", second, "--seconds", "4", "--data-dir", data, "--report", out}), 0) << lastError;
+  report = nlohmann::json::parse(Read(out));
+  EXPECT_EQ(report["scene"], "Meadow");
+  EXPECT_EQ(report["globals"]["36"], "Which way did the fox go?");
+}
+
 TEST_F(Runner, FramesAndFpsSetTheLength) {
   const std::string out = (dir / "r.json").string();
   ASSERT_EQ(RunCli({"run", kDemo, "--frames", "25", "--fps", "50", "--report", out}), 0) << lastError;
