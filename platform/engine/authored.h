@@ -238,11 +238,13 @@ bool RegisterAuthoredType(const char* name, void (*fill)(TypeBuilder<C>&)) {
 
 // Registers a component or asset type under its C++ name. The block that follows fills `t`.
 #define VQ_COMPONENT(Type) VQ_COMPONENT_NAMED(Type, #Type)
-#define VQ_COMPONENT_NAMED(Type, Name)                                                           \
-  static void VQ_DETAIL_CAT(VqFill_, __LINE__)(::engine::TypeBuilder<Type> & t);                 \
-  [[maybe_unused]] static const bool VQ_DETAIL_CAT(vqRegistered_, __LINE__) =                    \
-      ::engine::RegisterAuthoredType<Type>(Name, &VQ_DETAIL_CAT(VqFill_, __LINE__));             \
-  static void VQ_DETAIL_CAT(VqFill_, __LINE__)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)
+#define VQ_COMPONENT_NAMED(Type, Name) VQ_DETAIL_COMPONENT(Type, Name, __COUNTER__)
+// `N` is unique within the translation unit (also when sources are batched together).
+#define VQ_DETAIL_COMPONENT(Type, Name, N)                                                       \
+  static void VQ_DETAIL_CAT(VqFill_, N)(::engine::TypeBuilder<Type> & t);                        \
+  [[maybe_unused]] static const bool VQ_DETAIL_CAT(vqRegistered_, N) =                           \
+      ::engine::RegisterAuthoredType<Type>(Name, &VQ_DETAIL_CAT(VqFill_, N));                    \
+  static void VQ_DETAIL_CAT(VqFill_, N)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)
 #define VQ_ASSET(Type) VQ_COMPONENT(Type)
 #define VQ_ELEMENT(Type) VQ_COMPONENT(Type)
 

@@ -15,16 +15,12 @@ using engine::Log;
 
 namespace {
 
-void Missing(const engine::Component& c, std::string_view what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
 }  // namespace
 
 void SortingOrderSetter::OnCreate() { _spriteRenderer = object().GetComponent<engine::SpriteRenderer>(); }
 
 void SortingOrderSetter::SetSortingOrder(int inSortingOrder) {
-  if (!_spriteRenderer) return Missing(*this, "sprite renderer");
+  if (!_spriteRenderer) return LogMissing(*this, "sprite renderer");
   _spriteRenderer->sortingOrder = inSortingOrder;
 }
 
@@ -33,7 +29,7 @@ void ChangeSortingLayer::OnCreate() { ChangeSlayer(orderInLayer); }
 
 void ChangeSortingLayer::ChangeSlayer(int val) {
   auto* r = object().GetComponent<engine::Renderer>();
-  if (!r) return Missing(*this, "renderer");
+  if (!r) return LogMissing(*this, "renderer");
   r->sortingOrder = val;
 }
 
@@ -49,22 +45,22 @@ void TerribleLayerFix::OnCreate() {
   if (auto* r = object().GetComponent<engine::SpriteRenderer>())
     r->sortingOrder -= _counter;
   else
-    Missing(*this, "sprite renderer");
+    LogMissing(*this, "sprite renderer");
   ++_counter;  // counts instances, with or without a renderer
 }
 
 void FindAndUseMainCameraForCanvas::OnCreate() {
   auto* canvas = object().GetComponent<engine::Canvas>();
-  if (!canvas) return Missing(*this, "canvas");
+  if (!canvas) return LogMissing(*this, "canvas");
   engine::Camera* main = engine::Camera::main();
-  if (!main) Missing(*this, "main camera to use");
+  if (!main) LogMissing(*this, "main camera to use");
   canvas->renderCamera = main;
 }
 
 void SelectRandomSprite::OnCreate() {
   auto* r = object().GetComponent<engine::SpriteRenderer>();
-  if (!r) return Missing(*this, "sprite renderer");
-  if (_spritesToPickFrom.empty()) return Missing(*this, "sprites to pick from");
+  if (!r) return LogMissing(*this, "sprite renderer");
+  if (_spritesToPickFrom.empty()) return LogMissing(*this, "sprites to pick from");
   r->sprite = ListExtensions::GetRandom(_spritesToPickFrom);
 }
 

@@ -22,10 +22,6 @@ using engine::Time;
 
 namespace {
 
-void Missing(const engine::Component& c, std::string_view what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ FwActiveSetter
@@ -51,7 +47,7 @@ void Fw_PlaySound::OnCreate() {
   if (framework::Sound* sound = _sound.get())
     sound->Play();
   else
-    Missing(*this, "sound");
+    LogMissing(*this, "sound");
 }
 
 // --------------------------------------------------- LocalVariableBoolSetter
@@ -108,7 +104,7 @@ void GetQuestionText::OnFirstTick() {
   if (auto* text = object().GetComponent<engine::Text>())
     text->text = framework::Variables::Current().GetGlobalText(kQuestionVariable);
   else
-    Missing(*this, "text");
+    LogMissing(*this, "text");
 }
 
 // ----------------------------------------------------- DestroyOnInteractionA
@@ -134,7 +130,7 @@ void MaterialPropertyManipulator::OnTick() {
   const float value = std::clamp(EffectAmount + (noise - 0.5f) * _flickerAmount, 0.f, 1.f);
   engine::SpriteRenderer* renderer = spriteRenderer.get();
   if (!renderer) {
-    if (!reported_) Missing(*this, "sprite renderer");
+    if (!reported_) LogMissing(*this, "sprite renderer");
     reported_ = true;
     return;
   }

@@ -1,3 +1,4 @@
+#include "src/shell/foundation/foundation.h"
 #include "src/shell/main_menu.h"
 
 #include <fmt/format.h>
@@ -25,10 +26,6 @@ constexpr const char* kNewGameButton = "B_NewGame";
 constexpr const char* kBackButton = "Back";
 constexpr const char* kEventSystemObject = "EventSystem";
 
-void Missing(const engine::Component& c, std::string_view what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
 }  // namespace
 
 // --------------------------------------------------------- MainMenu_NewGame
@@ -38,7 +35,7 @@ void MainMenu_NewGame::Execute() {
   if (framework::ActionListAsset* list = _actionListAsset.get())
     list->Run();
   else
-    Missing(*this, "action list asset");
+    LogMissing(*this, "action list asset");
 }
 
 // -------------------------------------------------------- MainMenu_Continue
@@ -65,7 +62,7 @@ void MainMenuBGSetter::OnFirstTick() {
   if (engine::Image* image = _image.get())
     image->sprite = _images[size_t(v)];
   else
-    Missing(*this, "image");
+    LogMissing(*this, "image");
 }
 
 // ----------------------------------------------------------------- ExitGame

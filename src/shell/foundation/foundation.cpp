@@ -1,5 +1,8 @@
 #include "src/shell/foundation/foundation.h"
 
+#include <fmt/format.h>
+
+#include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "src/shell/foundation/input_actions_probe.h"
 
@@ -7,6 +10,10 @@ namespace game {
 
 using engine::Ref;
 using engine::SceneObject;
+
+void LogMissing(const engine::Component& component, std::string_view what) {
+  engine::Log::Error(fmt::format("'{}': {} has no {}.", component.object().Path(), component.TypeName(), what));
+}
 
 void SceneObjectExtensions::LerpTo(SceneObject& object, const Vector3& target, float duration) {
   // Ends at once, before its first step, on an object that is gone or inactive.

@@ -688,7 +688,9 @@ class IngameMenuTemplate : public IngameMenuTest {
     ASSERT_FALSE(menus.empty());
     Write("templates/ingame_menus.json", menus);
     runtime->dataDir = dir / "data";
-    const std::string extra = Globals() + R"(, "templates": {"IngameMenus": "templates/ingame_menus.json"},
+    // The settings menu the pause menu holds is the settings widgets' own business: a stand-in here.
+    const std::string extra = Globals() + R"(, "templates": {"IngameMenus": "templates/ingame_menus.json",
+      "SettingsMenu": {"name": "SettingsMenu"}},
       "assets": [{"type": "ActionListAsset", "name": "BackToTitle", "fields": {"actions": [
         {"type": "ActionChangeScene", "fields": {"scene": "Mainmenu"}}]}}])";
     ASSERT_EQ(LoadScenes({{"Walk.json", Scene("Walk", R"({"name": "EventSystem", "components": [{"type": "EventSystem"}]})")},
