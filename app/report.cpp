@@ -66,7 +66,8 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
 
 namespace {
 
-std::string Value(const nlohmann::json& v) { return v.is_string() ? "\"" + v.get<std::string>() + "\"" : v.dump(); }
+// A string as JSON writes it (quoted, escaped); anything else as its JSON text.
+std::string Value(const nlohmann::json& v) { return v.dump(); }
 
 }  // namespace
 
