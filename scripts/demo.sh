@@ -8,4 +8,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)" --target vellquarin
-exec ./build/default/vellquarin run scenes/demo/game.json --input scenes/demo/play.input --seconds 26 --seed 1 "$@"
+# A fresh data directory each time, so earlier runs' saves and settings don't change this one.
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+./build/default/vellquarin run scenes/demo/game.json --input scenes/demo/play.input --seconds 26 --seed 1 --data-dir "$data" "$@"
