@@ -98,11 +98,17 @@ std::string Summary(const nlohmann::json& r) {
                      l["level"] == "error" ? "ERROR " : "", l["text"].get<std::string>());
   const auto& objects = r["objects"];
   if (!objects.empty()) {
+    // Roots and their children; deeper objects are counted, not listed (the report has them all).
     s += "objects:\n";
+    size_t hidden = 0;
     for (const auto& o : objects) {
       const auto& p = o["position"];
       const std::string path = o["path"].get<std::string>();
       const size_t depth = size_t(std::count(path.begin(), path.end(), '/'));
+      if (depth > 1) {
+        ++hidden;
+        continue;
+      }
       const std::string name = depth ? path.substr(path.rfind('/') + 1) : path;
       s += fmt::format("  {}{}{} at ({:.2f}, {:.2f}, {:.2f})", std::string(depth * 2, ' '), name,
                        o["active"].get<bool>() ? "" : " (inactive)", p[0].get<double>(), p[1].get<double>(),
@@ -113,6 +119,7 @@ std::string Summary(const nlohmann::json& r) {
         s += fmt::format(", alpha {:.2f}", comps["SpriteRenderer"]["color"][3].get<double>());
       s += "\n";
     }
+    if (hidden) s += fmt::format("  ({} more objects further down; the JSON report lists every one)\n", hidden);
   }
   return s;
 }
