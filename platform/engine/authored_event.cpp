@@ -39,7 +39,8 @@ void AuthoredEvent::RemoveListener(int token) {
 
 void AuthoredEvent::RemoveAllListeners() { runtime_.clear(); }
 
-bool Codec<AuthoredEvent>::Read(const Json& j, AuthoredEvent& v, const ReadContext& c) {
+bool ReadListeners(const Json& j, std::vector<AuthoredEvent::Listener>& result, const ReadContext& c,
+                   bool mayTakeValue) {
   if (!j.is_array()) {
     c.Fail("expected an array of listeners, got " + JsonTypeName(j));
     return false;
@@ -81,23 +82,25 @@ bool Codec<AuthoredEvent>::Read(const Json& j, AuthoredEvent& v, const ReadConte
         ok = false;
         continue;
       }
-      const OperationInfo* op = type->FindOperation(listener.operation, listener.args.size());
-      if (!op || op->arity != listener.args.size()) {
-        li.At("operation").Fail(fmt::format("{} has no operation '{}' taking {} argument(s)", type->name,
-                                            listener.operation, listener.args.size()));
+      const size_t given = listener.args.size();
+      const OperationInfo* op = type->FindOperation(listener.operation, given);
+      const bool takesValue = mayTakeValue && given == 0 && op && op->arity == 1;
+      if (!op || (op->arity != given && !takesValue)) {
+        li.At("operation").Fail(fmt::format("{} has no operation '{}' taking {} argument(s){}", type->name,
+                                            listener.operation, given, mayTakeValue && given == 0 ? " or the value" : ""));
         ok = false;
         continue;
       }
     }
     out.push_back(std::move(listener));
   }
-  if (ok) v.listeners = std::move(out);
+  if (ok) result = std::move(out);
   return ok;
 }
 
-Json Codec<AuthoredEvent>::Write(const AuthoredEvent& v, const WriteContext& w) {
+Json WriteListeners(const std::vector<AuthoredEvent::Listener>& listeners, const WriteContext& w) {
   Json a = Json::array();
-  for (const auto& l : v.listeners) {
+  for (const auto& l : listeners) {
     Json o = {{"object", Codec<Ref<SceneObject>>::Write(l.target, w)}, {"operation", l.operation}};
     if (!l.component.empty()) o["component"] = l.component;
     if (!l.args.empty()) o["args"] = l.args;
@@ -105,5 +108,11 @@ Json Codec<AuthoredEvent>::Write(const AuthoredEvent& v, const WriteContext& w) 
   }
   return a;
 }
+
+bool Codec<AuthoredEvent>::Read(const Json& j, AuthoredEvent& v, const ReadContext& c) {
+  return ReadListeners(j, v.listeners, c);
+}
+
+Json Codec<AuthoredEvent>::Write(const AuthoredEvent& v, const WriteContext& w) { return WriteListeners(v.listeners, w); }
 
 }  // namespace engine

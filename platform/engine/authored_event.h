@@ -36,6 +36,13 @@ class AuthoredEvent {
   int next_ = 0;
 };
 
+// Reads authored listeners (the events' shared file form). With
+// `mayTakeValue` a listener without arguments of its own may name an
+// operation of one argument: the event's value is passed to it.
+bool ReadListeners(const Json& j, std::vector<AuthoredEvent::Listener>& out, const ReadContext& c,
+                   bool mayTakeValue = false);
+Json WriteListeners(const std::vector<AuthoredEvent::Listener>& listeners, const WriteContext& w);
+
 template <>
 struct Codec<AuthoredEvent> {
   // [{"object": "Path", "component": "Type", "operation": "Op", "args": [...]}, ...]

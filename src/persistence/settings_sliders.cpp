@@ -383,66 +383,10 @@ VQ_RECORD_FIELDS(game::ResolutionSetting) {
 }
 
 bool engine::Codec<game::FloatEvent>::Read(const Json& j, game::FloatEvent& v, const ReadContext& c) {
-  if (!j.is_array()) {
-    c.Fail("expected an array of listeners, got " + JsonTypeName(j));
-    return false;
-  }
-  std::vector<AuthoredEvent::Listener> out;
-  bool ok = true;
-  for (size_t i = 0; i < j.size(); ++i) {
-    const Json& l = j[i];
-    const ReadContext li = c.At(i);
-    if (!l.is_object() || !l.contains("object") || !l.contains("operation") || !l["operation"].is_string()) {
-      li.Fail(R"(expected a listener {"object": path, "component": type, "operation": name, "args": [...]})");
-      ok = false;
-      continue;
-    }
-    AuthoredEvent::Listener listener;
-    if (!Codec<Ref<SceneObject>>::Read(l["object"], listener.target, li.At("object"))) {
-      ok = false;
-      continue;
-    }
-    listener.operation = l["operation"].get<std::string>();
-    if (l.contains("args")) {
-      if (!l["args"].is_array()) {
-        li.At("args").Fail("expected an array of arguments");
-        ok = false;
-        continue;
-      }
-      for (const Json& a : l["args"]) listener.args.push_back(a);
-    }
-    if (l.contains("component")) {
-      if (!l["component"].is_string()) {
-        li.At("component").Fail("expected a component type name");
-        ok = false;
-        continue;
-      }
-      listener.component = l["component"].get<std::string>();
-      const ComponentType* type = TypeRegistry::Find(listener.component);
-      if (!type || type->kind != AuthoredKind::Component) {
-        li.At("component").Fail("unknown component type '" + listener.component + "'");
-        ok = false;
-        continue;
-      }
-      // Without arguments of its own a listener may take the value.
-      const size_t given = listener.args.size();
-      const OperationInfo* op = type->FindOperation(listener.operation, given);
-      const bool fits = op && (op->arity == given || (given == 0 && op->arity == 1));
-      if (!fits) {
-        li.At("operation").Fail(fmt::format("{} has no operation '{}' taking {} argument(s){}", type->name,
-                                            listener.operation, given, given == 0 ? " or the value" : ""));
-        ok = false;
-        continue;
-      }
-    }
-    out.push_back(std::move(listener));
-  }
-  if (ok) v.listeners = std::move(out);
-  return ok;
+  // Without arguments of its own a listener may take the value.
+  return ReadListeners(j, v.listeners, c, /*mayTakeValue=*/true);
 }
 
 engine::Json engine::Codec<game::FloatEvent>::Write(const game::FloatEvent& v, const WriteContext& w) {
-  AuthoredEvent copy;
-  copy.listeners = v.listeners;
-  return Codec<AuthoredEvent>::Write(copy, w);
+  return WriteListeners(v.listeners, w);
 }
