@@ -186,6 +186,10 @@ std::vector<std::string> AnimatorController::Problems() const {
   return out;
 }
 
+void AnimatorController::Validate(const ReadContext& ctx) const {
+  for (const std::string& problem : Problems()) ctx.Fail(problem);
+}
+
 // ------------------------------------------------------------------- binding
 
 const AnimatorController* Animator::Bound() const {

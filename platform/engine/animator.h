@@ -106,6 +106,8 @@ class AnimatorController : public Asset {
   // What is wrong with this controller (unknown states or parameters, bad
   // lengths, conditions that do not fit their parameter), one line each.
   std::vector<std::string> Problems() const;
+  // A controller read from a file with problems is refused at load.
+  void Validate(const ReadContext& ctx) const override;
 
  private:
   friend class Animator;

@@ -572,17 +572,38 @@ TEST_F(AnimatorTest, BadControllersAreRefusedWhereTheyAreWritten) {
 }
 
 TEST_F(AnimatorTest, ConditionsOnMissingOrUnfitParametersAreReportedOnceAndNeverHold) {
-  Animator& a = Load(R"({"parameters": [{"name": "F", "type": "Float"}, {"name": "B", "type": "Bool", "default": true}],
+  const char* fields = R"({"parameters": [{"name": "F", "type": "Float"}, {"name": "B", "type": "Bool", "default": true}],
     "layers": [{"states": [{"name": "A", "speedParameter": "B", "transitions": [
       {"to": "X", "conditions": [{"parameter": "Nope", "mode": "IfTrue"}]},
-      {"to": "X", "conditions": [{"parameter": "F", "mode": "Equals", "threshold": 0}]}]}, {"name": "X"}]}]})");
-  EXPECT_TRUE(Log::Contains("AnimatorController 'C': layers/0/states/0/transitions/0/conditions/0: no parameter 'Nope'"));
-  EXPECT_TRUE(Log::Contains(
-      "AnimatorController 'C': layers/0/states/0/transitions/1/conditions/0: 'Equals' does not fit the Float parameter 'F'"));
-  EXPECT_TRUE(Log::Contains("AnimatorController 'C': layers/0/states/0/speedParameter: no float parameter 'B'"));
+      {"to": "X", "conditions": [{"parameter": "F", "mode": "Equals", "threshold": 0}]}]}, {"name": "X"}]}]})";
+  const std::vector<std::string> expected = {
+      "AnimatorController 'C': layers/0/states/0/transitions/0/conditions/0: no parameter 'Nope'",
+      "AnimatorController 'C': layers/0/states/0/transitions/1/conditions/0: 'Equals' does not fit the Float parameter 'F'",
+      "AnimatorController 'C': layers/0/states/0/speedParameter: no float parameter 'B'"};
+  // From a file: refused at load, each problem named.
+  {
+    Engine fresh;
+    const auto errors = LoadScene(fresh, SceneWith(fields));
+    for (const std::string& line : expected)
+      EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(line) != std::string::npos; }))
+          << line;
+  }
+  // Made at run time: reported once when an animator takes it; the conditions never hold.
+  auto controller = std::make_unique<AnimatorController>();
+  controller->name = "C";
+  const ComponentType* type = TypeRegistry::Find("AnimatorController");
+  ReadContext ctx;
+  const Json parsed = Json::parse(fields);
+  for (const auto& [key, value] : parsed.items()) type->FindField(key)->read(value, *controller, ctx);
+  AnimatorController* made = controller.get();
+  e.AddAsset(std::move(controller));
+  Animator* a = e.CreateObject("Runtime")->AddComponent<Animator>();
+  a->SetController(made);
+  Step();
+  for (const std::string& line : expected) EXPECT_TRUE(Log::Contains(line)) << line;
   const int errors = Errors();
   Step(5);
-  EXPECT_EQ(a.CurrentStateName(0), "A");
+  EXPECT_EQ(a->CurrentStateName(0), "A");
   EXPECT_EQ(Errors(), errors);
 }
 
