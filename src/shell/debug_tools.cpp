@@ -14,7 +14,9 @@
 #include "platform/framework/menus.h"
 #include "platform/framework/options.h"
 #include "platform/framework/scene_changer.h"
+#include "platform/framework/sprite_fader.h"
 #include "platform/input/input_system.h"
+#include "src/shell/foundation/foundation.h"
 #include "src/shell/foundation/input_actions_probe.h"
 #include "src/shell/scene_flow.h"
 
@@ -31,28 +33,6 @@ constexpr const char* kMenusObject = "Menus";
 constexpr const char* kMainMenuObject = "MainMenu";
 constexpr const char* kBackgroundObject = "Bg";
 constexpr const char* kLoadingObject = "New game loading";
-
-void Missing(const engine::Component& c, std::string_view what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
-// Raises a sprite's alpha from where it is to 1 over `seconds` of game time.
-// The platform has no sprite fader of its own; this stands in for one.
-engine::Sequence FadeSpriteIn(Ref<engine::SpriteRenderer> renderer, float seconds) {
-  engine::SpriteRenderer* r = renderer.get();
-  if (!r) co_return;
-  const float from = r->color.a;
-  float elapsed = 0.f;
-  while (true) {
-    co_await engine::NextFrame();
-    r = renderer.get();
-    if (!r) co_return;
-    elapsed += engine::Time::DeltaTime();
-    const bool done = elapsed + float(engine::kSequenceTimeEpsilon) >= seconds;
-    r->color.a = done ? 1.f : engine::Lerp(from, 1.f, elapsed / seconds);
-    if (done) co_return;
-  }
-}
 
 }  // namespace
 
@@ -98,18 +78,17 @@ void TestingScriptMenu::OnFirstTick() {
 void TestingScriptMenu::FadeIn(const Ref<SceneObject>& target, const char* field) const {
   SceneObject* o = target.get();
   if (!o) {
-    Missing(*this, field);
+    LogMissing(*this, field);
     return;
   }
-  auto* renderer = o->GetComponent<engine::SpriteRenderer>();
-  if (!renderer) {
+  if (!o->GetComponent<engine::SpriteRenderer>()) {
     Log::Error(fmt::format("'{}': TestingScriptMenu found no sprite renderer on '{}'.", object().Path(), o->Path()));
     return;
   }
-  // One fade per sprite, tied to its object, as a fader on that object would be.
-  engine::Scheduler::Current().StartTagged(FadeSpriteIn(renderer, kFadeSeconds),
-                                           engine::SequenceTag::Int(renderer->InstanceId()), engine::TagMode::Replace,
-                                           o->id());
+  // Through the framework's sprite fader of that object (given one when it has none).
+  auto* fader = o->GetComponent<framework::SpriteFader>();
+  if (!fader) fader = o->AddComponent<framework::SpriteFader>();
+  fader->FadeIn(kFadeSeconds);
 }
 
 // ----------------------------------------------------------- LanguageDebugger
@@ -140,7 +119,7 @@ void InputTest::OnTick() {
   }
   if (reported_) return;
   reported_ = true;
-  Missing(*this, "text label");
+  LogMissing(*this, "text label");
 }
 
 // ----------------------------------------------------------------------- test
@@ -159,11 +138,11 @@ void ShietSkriept::DINGDONG() {
   if (auto* source = object().GetComponent<engine::AudioSource>())
     source->Play();
   else
-    Missing(*this, "audio source");
+    LogMissing(*this, "audio source");
   if (auto* animator = object().GetComponent<engine::Animator>())
     animator->Play(kDollState, 0, 0.f);
   else
-    Missing(*this, "animator");
+    LogMissing(*this, "animator");
 }
 
 void ShietSkriept::RestartScein() {
