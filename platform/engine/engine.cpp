@@ -478,17 +478,25 @@ Json DescribeObject(const SceneObject& o, const WriteContext& w) {
 
 }  // namespace
 
+namespace {
+
+// Builds a copy of a template, detached; null (with the errors logged) when it cannot be built.
+SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const std::vector<std::string>& errors) {
+  SceneObject* root = builder.BuildRoot(source.data, source.pointer);
+  builder.ReadFields();
+  if (root && errors.empty()) return root;
+  for (const auto& e : errors) Log::Error(e);
+  Log::Error(fmt::format("Template '{}' could not be copied.", source.name));
+  return nullptr;
+}
+
+}  // namespace
+
 SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
   std::vector<std::string> errors;
   TreeBuilder builder(source.file, errors, this);
-  SceneObject* root = builder.BuildRoot(source.data, source.pointer);
-  builder.ReadFields();
-  if (!root || !errors.empty()) {
-    for (const auto& e : errors) Log::Error(e);
-    Log::Error(fmt::format("Template '{}' could not be copied.", source.name));
-    return nullptr;
-  }
-  Adopt(builder.TakeObjects(), {root}, parent);
+  SceneObject* root = BuildCopy(builder, source, errors);
+  if (root) Adopt(builder.TakeObjects(), {root}, parent);
   return root;
 }
 
@@ -496,13 +504,8 @@ SceneObject* Engine::Instantiate(const Template& source, const Vector3& position
                                  SceneObject* parent) {
   std::vector<std::string> errors;
   TreeBuilder builder(source.file, errors, this);
-  SceneObject* root = builder.BuildRoot(source.data, source.pointer);
-  builder.ReadFields();
-  if (!root || !errors.empty()) {
-    for (const auto& e : errors) Log::Error(e);
-    Log::Error(fmt::format("Template '{}' could not be copied.", source.name));
-    return nullptr;
-  }
+  SceneObject* root = BuildCopy(builder, source, errors);
+  if (!root) return nullptr;
   // Place it before it is attached, so creation calls already see the final placement.
   root->parent_ = parent;
   root->transform().SetPosition(position);
