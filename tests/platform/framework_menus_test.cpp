@@ -46,25 +46,19 @@ TEST_F(FrameworkMenus, TurnOnAndOffWithFadesOnTheRealClock) {
     bool on, off, fading, enabled;
     float alpha;
   };
-  const Check fadeIn[] = {{0, true, false, true, true, 0.f}, {15, true, false, true, true, 0.5f}, {15, true, false, false, true, 1.f}};
-  for (const Check& c : fadeIn) {
+  auto expect = [&](const Check& c) {
     Step(c.frames);
     EXPECT_EQ(m.IsOn(), c.on) << engine().frameCount();
     EXPECT_EQ(m.IsOff(), c.off) << engine().frameCount();
     EXPECT_EQ(m.IsFading(), c.fading) << engine().frameCount();
     EXPECT_EQ(m.IsEnabled(), c.enabled) << engine().frameCount();
     EXPECT_NEAR(m.alpha(), c.alpha, 1e-4) << engine().frameCount();
-  }
+  };
+  const Check fadeIn[] = {{0, true, false, true, true, 0.f}, {15, true, false, true, true, 0.5f}, {15, true, false, false, true, 1.f}};
+  for (const Check& c : fadeIn) expect(c);
   m.TurnOff(1.f);
   const Check fadeOut[] = {{0, false, false, true, true, 1.f}, {30, false, false, true, true, 0.5f}, {30, false, true, false, false, 0.f}};
-  for (const Check& c : fadeOut) {
-    Step(c.frames);
-    EXPECT_EQ(m.IsOn(), c.on) << engine().frameCount();
-    EXPECT_EQ(m.IsOff(), c.off) << engine().frameCount();
-    EXPECT_EQ(m.IsFading(), c.fading) << engine().frameCount();
-    EXPECT_EQ(m.IsEnabled(), c.enabled) << engine().frameCount();
-    EXPECT_NEAR(m.alpha(), c.alpha, 1e-4) << engine().frameCount();
-  }
+  for (const Check& c : fadeOut) expect(c);
   m.TurnOn();
   EXPECT_TRUE(m.IsOn());
   EXPECT_FALSE(m.IsFading());

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/framework/runtime.h"
+#include "platform/framework/scene_changer.h"
 
 namespace testing_support {
 
@@ -67,6 +68,14 @@ class TempGame {
   void Stop() { runtime.reset(); }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) runtime->Step(1.0 / 60.0);
+  }
+  // Steps until no scene change is under way (at most a second), then once more.
+  void Settle() {
+    for (int i = 0; i < 60 && (framework::SceneChanger::Current().IsChanging() ||
+                               !runtime->engine().PendingSceneName().empty());
+         ++i)
+      Step();
+    Step();
   }
 
   std::filesystem::path root;

@@ -19,6 +19,7 @@
 #include "platform/framework/variables.h"
 #include "src/narrative/framework_bridges.h"
 #include "src/shell/foundation/input_actions_probe.h"
+#include "tests/support/registered.h"
 #include "tests/support/temp_game.h"
 
 namespace game {
@@ -79,12 +80,7 @@ class Bridges : public ::testing::Test {
 };
 
 TEST(BridgesRegistry, EveryBridgeIsRegisteredWithItsFieldsAndOperations) {
-  struct Case {
-    const char* type;
-    std::vector<std::string> fields;
-    std::vector<std::string> operations;
-  };
-  const Case cases[] = {
+  const testing_support::RegisteredType cases[] = {
       {"FwActiveSetter", {}, {"SetActive", "SetNotActive"}},
       {"Fw_Destroy", {}, {"Destroy"}},
       {"Fw_PlayActionList", {"_actionListAsset", "_actionList"}, {"Interact"}},
@@ -103,15 +99,7 @@ TEST(BridgesRegistry, EveryBridgeIsRegisteredWithItsFieldsAndOperations) {
         "targetLerpSpeed"},
        {}},
   };
-  for (const Case& c : cases) {
-    const engine::ComponentType* type = engine::TypeRegistry::Find(c.type);
-    ASSERT_NE(type, nullptr) << c.type;
-    std::vector<std::string> fields, operations;
-    for (const auto& f : type->fields) fields.push_back(f.name);
-    for (const auto& o : type->operations) operations.push_back(o.name);
-    EXPECT_EQ(fields, c.fields) << c.type;
-    EXPECT_EQ(operations, c.operations) << c.type;
-  }
+  for (const auto& c : cases) testing_support::ExpectRegistered(c);
 }
 
 TEST(BridgesRegistry, TheMaterialActionIsAShownCustomAction) {

@@ -20,6 +20,7 @@
 #include "platform/framework/options.h"
 #include "platform/framework/scene_changer.h"
 #include "src/shell/debug_tools.h"
+#include "tests/support/registered.h"
 #include "tests/support/temp_game.h"
 
 namespace {
@@ -48,12 +49,7 @@ class DebugTools : public ::testing::Test {
     engine().sceneLoaded.Subscribe([this](const std::string& s) { loaded.push_back(s); });
   }
   void Step(int frames = 1) { game.Step(frames); }
-  void Settle() {
-    for (int i = 0; i < 60 && (framework::SceneChanger::Current().IsChanging() || !engine().PendingSceneName().empty());
-         ++i)
-      Step();
-    Step();
-  }
+  void Settle() { game.Settle(); }
   Engine& engine() { return game.runtime->engine(); }
   SceneObject* Find(const char* path) { return engine().Find(path); }
   template <class T>
@@ -66,12 +62,7 @@ class DebugTools : public ::testing::Test {
 };
 
 TEST(DebugToolsRegistry, EveryToolIsRegisteredWithItsFieldsAndOperations) {
-  struct Case {
-    const char* type;
-    std::vector<std::string> fields;
-    std::vector<std::string> operations;
-  };
-  const Case cases[] = {
+  const testing_support::RegisteredType cases[] = {
       {"CheatKode", {"cut"}, {"DingDong"}},
       {"TestingScriptMenu", {"_LoadObject", "_MenuObject", "_BG"}, {}},
       {"LanguageDebugger", {"LanguageIndex"}, {}},
@@ -80,15 +71,7 @@ TEST(DebugToolsRegistry, EveryToolIsRegisteredWithItsFieldsAndOperations) {
       {"ShietSkriept", {}, {"DINGDONG", "RestartScein"}},
       {"TestingGitPatchFiles", {}, {}},
   };
-  for (const Case& c : cases) {
-    const engine::ComponentType* type = engine::TypeRegistry::Find(c.type);
-    ASSERT_NE(type, nullptr) << c.type;
-    std::vector<std::string> fields, operations;
-    for (const auto& f : type->fields) fields.push_back(f.name);
-    for (const auto& o : type->operations) operations.push_back(o.name);
-    EXPECT_EQ(fields, c.fields) << c.type;
-    EXPECT_EQ(operations, c.operations) << c.type;
-  }
+  for (const auto& c : cases) testing_support::ExpectRegistered(c);
 }
 
 // -------------------------------------------------------------- CheatKode

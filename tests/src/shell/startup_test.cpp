@@ -25,6 +25,7 @@
 #include "src/shell/scene_fixes.h"
 #include "src/shell/scene_flow.h"
 #include "src/shell/startup.h"
+#include "tests/support/registered.h"
 #include "tests/support/temp_game.h"
 
 namespace game {
@@ -83,13 +84,7 @@ class Startup : public ::testing::Test {
     engine().sceneLoaded.Subscribe([this](const std::string& s) { loaded.push_back(s); });
   }
   void Step(int frames = 1) { game.Step(frames); }
-  // Steps until no scene change is under way (at most a second).
-  void Settle() {
-    for (int i = 0; i < 60 && (framework::SceneChanger::Current().IsChanging() || !engine().PendingSceneName().empty());
-         ++i)
-      Step();
-    Step();
-  }
+  void Settle() { game.Settle(); }
   Engine& engine() { return game.runtime->engine(); }
   SceneObject* Find(const char* path) { return engine().Find(path); }
   input::InputSystem& input() { return game.runtime->input(); }
@@ -100,12 +95,7 @@ class Startup : public ::testing::Test {
 };
 
 TEST(StartupRegistry, EveryComponentIsRegisteredWithItsFieldsAndOperations) {
-  struct Case {
-    const char* type;
-    std::vector<std::string> fields;
-    std::vector<std::string> operations;
-  };
-  const Case cases[] = {
+  const testing_support::RegisteredType cases[] = {
       {"InputManager", {}, {}},
       {"InputManagerLoader", {}, {}},
       {"IngameMenuLoader", {}, {}},
@@ -122,15 +112,7 @@ TEST(StartupRegistry, EveryComponentIsRegisteredWithItsFieldsAndOperations) {
       {"SkipToNextScene", {}, {}},
       {"ConstantifieTheConstantID", {"_damnThisId", "ARealConstantID"}, {}},
   };
-  for (const Case& c : cases) {
-    const engine::ComponentType* type = engine::TypeRegistry::Find(c.type);
-    ASSERT_NE(type, nullptr) << c.type;
-    std::vector<std::string> fields, operations;
-    for (const auto& f : type->fields) fields.push_back(f.name);
-    for (const auto& o : type->operations) operations.push_back(o.name);
-    EXPECT_EQ(fields, c.fields) << c.type;
-    EXPECT_EQ(operations, c.operations) << c.type;
-  }
+  for (const auto& c : cases) testing_support::ExpectRegistered(c);
   EXPECT_EQ(game::ConstantifieTheConstantID().ARealConstantID, 252948);
   EXPECT_FALSE(game::LastSelectedUI().fui);
 }
