@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/runtime.h"
 
 namespace app {

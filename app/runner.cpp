@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/report.h"
-#include "platform/engine/files.h"
-#include "platform/engine/log.h"
-#include "platform/engine/random.h"
+#include "platform/engine/core/files.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/random.h"
 #include "platform/framework/runtime.h"
 
 namespace app {

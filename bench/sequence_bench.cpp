@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/engine/sequence.h"
+#include "platform/engine/core/sequence.h"
 
 namespace {
 uint64_t gAllocations = 0;

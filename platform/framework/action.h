@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/object.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace framework {
 

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/game_state.h"
 
 namespace framework {

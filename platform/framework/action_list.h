@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/authored.h"
-#include "platform/engine/component.h"
-#include "platform/engine/sequence.h"
+#include "platform/engine/core/asset.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/sequence.h"
 #include "platform/framework/action.h"
 
 VQ_RECORD(framework::ActionParameter);

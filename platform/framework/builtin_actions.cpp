@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/constant_id.h"
 #include "platform/framework/dialogue.h"
 #include "platform/framework/menus.h"

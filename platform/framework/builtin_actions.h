@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/audio.h"
-#include "platform/engine/authored.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/authored.h"
 #include "platform/framework/action.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/game_state.h"

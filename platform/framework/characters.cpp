@@ -5,10 +5,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/player_input.h"
 
 namespace framework {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/audio.h"
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
-#include "platform/engine/object.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/math.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/presentation/sprites.h"
 
 namespace framework {
 

@@ -1,7 +1,7 @@
 #include "platform/framework/constant_id.h"
 
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
 
 namespace framework {
 

@@ -2,8 +2,8 @@
 // Constant identifiers: the number the framework finds a saved object's data
 // by, and actions find their targets by. One per object.
 
-#include "platform/engine/component.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace framework {
 

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/builtin_actions.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/menus.h"

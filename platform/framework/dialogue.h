@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/audio.h"
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace framework {
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/core/engine.h"
 
 namespace framework {
 

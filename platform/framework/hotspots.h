@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
 #include "platform/framework/action_list.h"
 
 namespace framework {

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/builtin_actions.h"
 #include "platform/framework/game_state.h"
 

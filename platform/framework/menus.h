@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/math.h"
+#include "platform/engine/core/asset.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/math.h"
 
 namespace framework {
 

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/preferences.h"
-#include "platform/engine/scene_file.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/preferences.h"
+#include "platform/engine/core/scene_file.h"
 #include "platform/framework/game_state.h"
 
 namespace framework {

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/audio.h"
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
 #include "platform/framework/sounds.h"
 
 namespace framework {

@@ -17,8 +17,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/math.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/math.h"
 
 namespace framework {
 

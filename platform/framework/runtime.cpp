@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
-#include "platform/engine/preferences.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/preferences.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/scene_file.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/scene_file.h"
 #include "platform/framework/variables.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/files.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_file.h"
+#include "platform/engine/core/files.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_file.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/constant_id.h"
 #include "platform/framework/scene_changer.h"

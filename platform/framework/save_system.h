@@ -26,7 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/core/engine.h"
 
 namespace framework {
 

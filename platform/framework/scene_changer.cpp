@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/options.h"
 
 namespace framework {

@@ -17,8 +17,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/sequence.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/sequence.h"
 
 namespace framework {
 

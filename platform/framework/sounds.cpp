@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/options.h"
 
 namespace framework {

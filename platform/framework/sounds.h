@@ -11,10 +11,10 @@
 // later scene brings another surviving sound of the same object name, the
 // newcomer is dropped and the one already playing carries on.
 
-#include "platform/engine/audio.h"
-#include "platform/engine/authored.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
 
 namespace framework {
 

@@ -3,8 +3,8 @@
 // from its current alpha to fully shown or hidden over a time. A new fade
 // replaces the one that runs.
 
-#include "platform/engine/component.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/presentation/sprites.h"
 
 namespace framework {
 

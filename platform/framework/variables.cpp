@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 
 namespace framework {
 namespace {

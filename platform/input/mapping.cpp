@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 
 namespace input {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 #include "platform/input/input_system.h"
 
 namespace input {

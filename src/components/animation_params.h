@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/component.h"
-#include "platform/engine/sequence.h"
-#include "platform/engine/state_behaviour.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/sequence.h"
+#include "platform/engine/animation/state_behaviour.h"
 
 namespace game {
 

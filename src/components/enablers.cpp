@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/physics2d.h"
-#include "platform/engine/random.h"
-#include "platform/engine/time.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/physics/physics2d.h"
+#include "platform/engine/core/random.h"
+#include "platform/engine/core/time.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/log.h"
 
 namespace game {
 

@@ -5,11 +5,11 @@
 // are world positions. A follower whose target is missing writes one error
 // line and stays where it is until the target is set again.
 
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sequence.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/math.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/sequence.h"
+#include "platform/engine/presentation/ui.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #include "src/components/lerp_float.h"
 
-#include "platform/engine/authored.h"
-#include "platform/engine/math.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/math.h"
+#include "platform/engine/core/time.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/state_behaviour.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/animation/state_behaviour.h"
 
 namespace game {
 

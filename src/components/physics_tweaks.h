@@ -2,9 +2,9 @@
 // Small adjustments of 2D physics bodies: gravity that starts only once the
 // body has been pushed away, a steady spin, and constraints released on request.
 
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
-#include "platform/engine/physics2d.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/math.h"
+#include "platform/engine/physics/physics2d.h"
 
 namespace game {
 

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/presentation/ui.h"
 #include "src/shell/foundation/foundation.h"
 
 namespace game {

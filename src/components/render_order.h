@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/presentation/sprites.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 // draws the scene with its own replacement shader and writes its blend amount
 // (-1..1) to a global shader float the shaders mix by.
 
-#include "platform/engine/camera.h"
-#include "platform/engine/component.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace game {
 

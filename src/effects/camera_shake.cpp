@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/random.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/random.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/time.h"
 
 namespace game {
 

@@ -2,10 +2,10 @@
 // Camera feedback for hits and beats: a noise shake and a zoom punch, both
 // driven by a trauma value that decays by itself, and a looping stutter.
 
-#include "platform/engine/animation_curve.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
+#include "platform/engine/animation/animation_curve.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/math.h"
 
 namespace game {
 

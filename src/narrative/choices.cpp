@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/options.h"
 #include "platform/framework/player_input.h"
 #include "platform/framework/variables.h"

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/audio.h"
-#include "platform/engine/component.h"
-#include "platform/engine/image_filters.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/asset.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/presentation/image_filters.h"
+#include "platform/engine/presentation/ui.h"
 #include "src/effects/camera_shader_renderer.h"
 
 namespace game {

@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
-#include "platform/engine/random.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/random.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/constant_id.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"
 #include "platform/framework/variables.h"

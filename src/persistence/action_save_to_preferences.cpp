@@ -1,7 +1,7 @@
 #include "src/persistence/action_save_to_preferences.h"
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
 #include "src/persistence/preference_store.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 #include "src/persistence/display_actions.h"
 
-#include "platform/engine/authored.h"
+#include "platform/engine/core/authored.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/variables.h"
 #include "src/persistence/preference_store.h"

@@ -3,7 +3,7 @@
 // variables: resolution (84), full screen (85) and vertical sync (89). Each
 // finishes in the frame it runs.
 
-#include "platform/engine/screen.h"
+#include "platform/engine/presentation/screen.h"
 #include "platform/framework/action.h"
 
 namespace game {

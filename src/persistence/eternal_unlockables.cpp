@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
 #include "platform/framework/variables.h"
 #include "src/persistence/preference_store.h"
 

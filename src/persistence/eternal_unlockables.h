@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/presentation/sprites.h"
 #include "platform/framework/hotspots.h"
 
 namespace game {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/preferences.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/preferences.h"
 
 namespace game {
 

@@ -13,8 +13,8 @@
 
 #include <optional>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/authored.h"
+#include "platform/engine/core/asset.h"
+#include "platform/engine/core/authored.h"
 
 namespace game {
 

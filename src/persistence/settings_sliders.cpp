@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/presentation/screen.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/options.h"

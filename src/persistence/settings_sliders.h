@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/authored_event.h"
-#include "platform/engine/component.h"
-#include "platform/engine/sequence.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/authored_event.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/sequence.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/sounds.h"
 #include "platform/input/input_system.h"
 

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/presentation/screen.h"
 #include "platform/framework/options.h"
 #include "platform/framework/variables.h"
 #include "src/persistence/preference_store.h"

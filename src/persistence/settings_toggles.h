@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/input/input_system.h"
 #include "src/persistence/settings_post_processing.h"
 

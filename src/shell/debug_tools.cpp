@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/audio.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/time.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/presentation/screen.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/options.h"
 #include "platform/framework/scene_changer.h"

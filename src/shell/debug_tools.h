@@ -3,11 +3,11 @@
 // a test menu, a forced language, an input watcher, a restart of the scene.
 // Scenes bind their operations; nothing in the normal menus reaches them.
 
-#include "platform/engine/authored.h"
-#include "platform/engine/component.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sequence.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/sequence.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/action_list.h"
 
 namespace game {

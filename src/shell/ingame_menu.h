@@ -16,10 +16,10 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sequence.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/sequence.h"
 #include "platform/framework/action_list.h"
 
 namespace game {

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/options.h"

@@ -3,7 +3,7 @@
 // slow motion while the choice's aberration pulse (global 77) is 1, and the
 // switch that forbids skipping speech.
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 
 namespace game {
 

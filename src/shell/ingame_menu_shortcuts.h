@@ -3,8 +3,8 @@
 // actions, only while the game is not paused (the paused and unpaused events
 // switch the component's frame tick off and on).
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
 #include "platform/framework/action_list.h"
 
 namespace game {

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/math.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/math.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"
 #include "src/persistence/preference_store.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/component.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sequence.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/sequence.h"
+#include "platform/engine/presentation/ui.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/options.h"
 #include "platform/framework/save_system.h"

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sequence.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/sequence.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/action_list.h"
 
 namespace game {

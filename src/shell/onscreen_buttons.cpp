@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/presentation/sprites.h"
 #include "platform/framework/game_state.h"
 #include "src/persistence/preference_store.h"
 

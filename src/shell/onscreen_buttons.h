@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/presentation/ui.h"
 #include "src/narrative/framework_bridges.h"
 
 namespace game {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/engine/component.h"
-#include "platform/engine/sequence.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/sequence.h"
 #include "platform/framework/constant_id.h"
 
 namespace game {

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/options.h"
 #include "platform/framework/scene_changer.h"
 #include "src/shell/main_menu.h"

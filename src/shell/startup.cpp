@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/player_input.h"
 #include "platform/input/input_system.h"
 #include "src/shell/foundation/foundation.h"

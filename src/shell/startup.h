@@ -15,8 +15,8 @@
 
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/engine.h"
 
 namespace input {
 class Player;

@@ -2,7 +2,7 @@
 // animation events, state behaviours, Play and normalised time, controller
 // swaps, controller checks; animation curves.
 
-#include "platform/engine/animator.h"
+#include "platform/engine/animation/animator.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/animation_curve.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/state_behaviour.h"
-#include "platform/engine/time.h"
+#include "platform/engine/animation/animation_curve.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/animation/state_behaviour.h"
+#include "platform/engine/core/time.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;

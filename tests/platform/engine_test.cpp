@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/time.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;

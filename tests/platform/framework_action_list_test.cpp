@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/report.h"
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/builtin_actions.h"
 #include "platform/framework/constant_id.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/builtin_actions.h"
 #include "platform/framework/runtime.h"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/preferences.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/preferences.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/builtin_actions.h"
 #include "platform/framework/characters.h"

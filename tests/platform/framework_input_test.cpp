@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/audio.h"
-#include "platform/engine/authored.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/action.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/game_state.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/ui.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/builtin_actions.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/menus.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/options.h"
 #include "platform/framework/scene_changer.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_device.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/particles.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/presentation/particles.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;

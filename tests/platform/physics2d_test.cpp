@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/physics2d.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/physics/physics2d.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "platform/engine/preferences.h"
+#include "platform/engine/core/preferences.h"
 
 #include <filesystem>
 #include <limits>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
 #include "tests/support/temp_game.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_file.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_file.h"
+#include "platform/engine/presentation/screen.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/scene_file.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/scene_file.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;

@@ -3,7 +3,7 @@
 // Scheduler the way the frame loop does (clocks, physics passes, frame pass,
 // late pass) and reads a trace of what ran in which frame and pass.
 
-#include "platform/engine/sequence.h"
+#include "platform/engine/core/sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 
 namespace engine {
 namespace {

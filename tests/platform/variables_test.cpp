@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 
 namespace framework {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/runtime.h"
 
 namespace testing_support {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/registry.h"
+#include "platform/engine/core/registry.h"
 
 namespace testing_support {
 

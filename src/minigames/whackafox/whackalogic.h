@@ -7,9 +7,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/component.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/presentation/sprites.h"
 #include "platform/framework/action_list.h"
 #include "src/effects/camera_shake.h"
 

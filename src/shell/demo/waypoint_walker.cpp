@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/authored.h"
-#include "platform/engine/log.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/log.h"
 #include "platform/framework/variables.h"
 #include "src/shell/foundation/foundation.h"
 #include "src/shell/foundation/input_actions_probe.h"

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/time.h"
 #include "src/shell/foundation/input_actions_probe.h"
 
 namespace game {

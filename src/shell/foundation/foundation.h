@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/authored.h"
-#include "platform/engine/authored_event.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/random.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sequence.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/authored_event.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/random.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/sequence.h"
 
 namespace game {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/physics2d.h"
-#include "platform/engine/time.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/physics/physics2d.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/presentation/ui.h"
 #include "src/components/lerp_float.h"
 #include "src/components/physics_tweaks.h"
 #include "tests/support/test_scene.h"

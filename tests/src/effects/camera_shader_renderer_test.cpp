@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/presentation/sprites.h"
 #include "src/effects/camera_shader_renderer.h"
 #include "tests/support/test_scene.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/time.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/time.h"
 #include "src/effects/camera_shake.h"
 #include "tests/support/test_scene.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/random.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/core/random.h"
+#include "platform/engine/presentation/sprites.h"
 #include "platform/framework/runtime.h"
 #include "src/minigames/whackafox/whackalogic.h"
 

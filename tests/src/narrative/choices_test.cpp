@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/audio.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/options.h"
 #include "platform/framework/runtime.h"
 #include "src/narrative/choices.h"

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/random.h"
-#include "platform/engine/registry.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/time.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/random.h"
+#include "platform/engine/core/registry.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"

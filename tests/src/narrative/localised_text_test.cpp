@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/options.h"
 #include "tests/support/framework_fixture.h"
 

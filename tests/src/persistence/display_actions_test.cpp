@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/screen.h"
+#include "platform/engine/presentation/screen.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/variables.h"

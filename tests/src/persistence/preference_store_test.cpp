@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/preferences.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sprites.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/preferences.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/presentation/sprites.h"
 #include "platform/framework/action_list.h"
 #include "src/persistence/action_save_to_preferences.h"
 #include "src/persistence/eternal_unlockables.h"

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/audio.h"
-#include "platform/engine/log.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/audio/audio.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/presentation/screen.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/options.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/time.h"
+#include "platform/engine/core/time.h"
 #include "platform/framework/runtime.h"
 #include "src/shell/foundation/foundation.h"
 #include "src/shell/foundation/input_actions_probe.h"

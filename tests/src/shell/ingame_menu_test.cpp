@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/sprites.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/action_list.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/menus.h"

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/engine/registry.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/registry.h"
+#include "platform/engine/presentation/screen.h"
+#include "platform/engine/presentation/ui.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/constant_id.h"
 #include "platform/framework/menus.h"

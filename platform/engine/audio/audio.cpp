@@ -1,0 +1,264 @@
+#include "platform/engine/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/core/time.h"
+
+namespace engine {
+
+namespace {
+
+// A clip counts as finished this close to its end (float frame deltas add up short).
+constexpr double kEndEpsilon = 1e-6;
+
+}  // namespace
+
+// ================================================================ source
+
+void AudioSource::Play() {
+  if (!IsActiveAndEnabled()) {
+    Log::Info(fmt::format("'{}': AudioSource is switched off; nothing plays.", object().Path()));
+    return;
+  }
+  AudioClip* c = clip.get();
+  playing_ = c != nullptr;
+  paused_ = false;
+  position_ = 0.0;
+  time = 0.f;
+  startedFrame_ = Time::FrameCount();
+}
+
+void AudioSource::Stop() {
+  playing_ = false;
+  paused_ = false;
+  position_ = 0.0;
+  time = 0.f;
+  oneShots_.clear();
+}
+
+void AudioSource::Pause() { paused_ = true; }
+
+void AudioSource::UnPause() { paused_ = false; }
+
+void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
+  if (!oneShot) {
+    Log::Error(fmt::format("'{}': PlayOneShot without a clip.", object().Path()));
+    return;
+  }
+  if (!IsActiveAndEnabled()) {
+    Log::Info(fmt::format("'{}': AudioSource is switched off; nothing plays.", object().Path()));
+    return;
+  }
+  if (oneShot->length <= 0.f) return;  // nothing to hear
+  oneShots_.push_back({oneShot, volumeScale, 0.0, Time::FrameCount()});
+}
+
+bool AudioSource::isPlaying() const { return !paused_ && (playing_ || !oneShots_.empty()); }
+
+double AudioSource::Advance(int64_t startedFrame) const {
+  if (startedFrame == Time::FrameCount()) return 0.0;
+  return double(Time::UnscaledDeltaTime()) * std::abs(double(pitch));
+}
+
+void AudioSource::OnFirstTick() {
+  if (playOnStart) Play();
+}
+
+void AudioSource::OnTick() {
+  if (paused_) return;
+  if (playing_) {
+    const AudioClip* c = clip.get();
+    if (std::abs(double(time) - position_) > 1e-4) position_ = time;  // moved by code
+    position_ += Advance(startedFrame_);
+    const double length = c ? double(c->length) : 0.0;
+    if (!c || (!loop && position_ + kEndEpsilon >= length)) {
+      playing_ = false;
+      position_ = 0.0;
+    } else if (loop) {
+      position_ = length > 0.0 ? std::fmod(position_, length) : 0.0;
+    }
+    time = float(position_);
+  }
+  std::erase_if(oneShots_, [this](OneShot& s) {
+    const AudioClip* c = s.clip.get();
+    if (!c) return true;
+    s.position += Advance(s.startedFrame);
+    return s.position + kEndEpsilon >= double(c->length);
+  });
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+// ================================================================= mixer
+
+AudioMixer* AudioMixer::Load(std::string_view path) {
+  Engine* e = Engine::TryCurrent();
+  return e ? e->FindAsset<AudioMixer>(path) : nullptr;
+}
+
+AudioMixerSnapshot* AudioMixer::FindSnapshot(std::string_view snapshotName) const {
+  Engine* e = Engine::TryCurrent();
+  if (!e) return nullptr;
+  for (const auto& [name, asset] : e->assets()) {
+    auto* s = dynamic_cast<AudioMixerSnapshot*>(asset.get());
+    if (s && s->mixer.get() == this && (s->name == snapshotName || s->ShortName() == snapshotName)) return s;
+  }
+  return nullptr;
+}
+
+double AudioMixer::Clock() const {
+  Engine* e = Engine::TryCurrent();
+  if (!e) return 0.0;
+  return updateMode == AudioMixerUpdateMode::UnscaledTime ? e->realTime() : e->gameTime();
+}
+
+float AudioMixer::Blended(size_t i) const {
+  if (!run_ || i >= run_->to.size()) return parameters[i].value;
+  const Run& r = *run_;
+  if (r.seconds <= 0.0) return r.to[i];
+  const double t = std::clamp((Clock() - r.start) / r.seconds, 0.0, 1.0);
+  return float(double(r.from[i]) + (double(r.to[i]) - double(r.from[i])) * t);
+}
+
+bool AudioMixer::InTransition() const { return run_ && run_->seconds > 0.0 && Clock() < run_->start + run_->seconds; }
+
+void AudioMixer::TransitionToSnapshots(const std::vector<AudioMixerSnapshot*>& snapshots,
+                                       const std::vector<float>& weights, float seconds) {
+  std::vector<float> to(parameters.size(), 0.f);
+  double total = 0.0;
+  AudioMixerSnapshot* heaviest = nullptr;
+  float heaviestWeight = 0.f;
+  for (size_t s = 0; s < snapshots.size(); ++s) {
+    AudioMixerSnapshot* snap = snapshots[s];
+    const float w = s < weights.size() ? weights[s] : 0.f;
+    if (!snap || w <= 0.f) continue;
+    if (snap->mixer.get() != this) {
+      Log::Error(fmt::format("Snapshot '{}' does not belong to mixer '{}'.", snap->name, name));
+      continue;
+    }
+    for (size_t i = 0; i < parameters.size(); ++i) to[i] += w * snap->ValueOf(i);
+    total += w;
+    if (w > heaviestWeight) heaviest = snap, heaviestWeight = w;
+  }
+  if (total <= 0.0) return;
+  for (float& v : to) v = float(v / total);
+  std::vector<float> from(parameters.size());
+  for (size_t i = 0; i < parameters.size(); ++i) from[i] = Blended(i);  // from wherever it is now
+  run_ = Run{std::move(from), std::move(to), Clock(), std::max(0.0, double(seconds))};
+  current_ = heaviest;
+}
+
+bool AudioMixer::HasParameter(std::string_view parameter) const {
+  for (const auto& p : parameters)
+    if (p.name == parameter) return true;
+  return false;
+}
+
+bool AudioMixer::GetFloat(std::string_view parameter, float& value) const {
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].name != parameter) continue;
+    value = i < held_.size() && held_[i] ? *held_[i] : Blended(i);
+    return true;
+  }
+  return false;
+}
+
+std::optional<float> AudioMixer::GetFloat(std::string_view parameter) const {
+  float v = 0.f;
+  if (!GetFloat(parameter, v)) return std::nullopt;
+  return v;
+}
+
+bool AudioMixer::SetFloat(std::string_view parameter, float value) {
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].name != parameter) continue;
+    held_.resize(parameters.size());
+    held_[i] = value;
+    return true;
+  }
+  return false;
+}
+
+bool AudioMixer::ClearFloat(std::string_view parameter) {
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (parameters[i].name != parameter) continue;
+    if (i < held_.size()) held_[i].reset();
+    return true;
+  }
+  return false;
+}
+
+// ============================================================== snapshot
+
+void AudioMixerSnapshot::TransitionTo(float seconds) {
+  AudioMixer* m = mixer.get();
+  if (!m) {
+    Log::Error(fmt::format("Snapshot '{}' has no mixer.", name));
+    return;
+  }
+  m->TransitionToSnapshots({this}, {1.f}, seconds);
+}
+
+float AudioMixerSnapshot::ValueOf(size_t index) const {
+  const AudioMixer* m = mixer.get();
+  if (!m || index >= m->parameters.size()) return 0.f;
+  const AudioMixerValue& p = m->parameters[index];
+  for (const auto& v : values)
+    if (v.name == p.name) return v.value;
+  return p.value;
+}
+
+std::string_view AudioMixerSnapshot::ShortName() const {
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+}
+
+// ========================================================== registration
+
+}  // namespace engine
+
+VQ_RECORD_FIELDS(engine::AudioMixerValue) {
+  r.Field("name", &engine::AudioMixerValue::name);
+  r.Field("value", &engine::AudioMixerValue::value);
+}
+
+namespace engine {
+
+VQ_ASSET(AudioClip) { t.Field("length", &AudioClip::length); }
+
+VQ_COMPONENT(AudioSource) {
+  t.Field("clip", &AudioSource::clip);
+  t.Field("volume", &AudioSource::volume);
+  t.Field("pitch", &AudioSource::pitch);
+  t.Field("loop", &AudioSource::loop);
+  t.Field("mute", &AudioSource::mute);
+  t.Field("spatialBlend", &AudioSource::spatialBlend);
+  t.Field("playOnStart", &AudioSource::playOnStart);
+  t.Field("outputMixerGroup", &AudioSource::outputMixerGroup);
+  t.Operation("Play", &AudioSource::Play);
+  t.Operation("Stop", &AudioSource::Stop);
+  t.Operation("Pause", &AudioSource::Pause);
+  t.Operation("UnPause", &AudioSource::UnPause);
+  t.OperationFn("PlayOneShot", +[](AudioSource& s, Ref<AudioClip> c) { s.PlayOneShot(c.get()); });
+  t.OperationFn("PlayOneShot", +[](AudioSource& s, Ref<AudioClip> c, float scale) { s.PlayOneShot(c.get(), scale); });
+}
+
+VQ_ASSET(AudioMixer) {
+  t.Field("parameters", &AudioMixer::parameters);
+  t.Field("groups", &AudioMixer::groups);
+  t.Field("updateMode", &AudioMixer::updateMode);
+}
+
+VQ_ASSET(AudioMixerSnapshot) {
+  t.Field("mixer", &AudioMixerSnapshot::mixer);
+  t.Field("values", &AudioMixerSnapshot::values);
+  t.OperationFn("TransitionTo", +[](AudioMixerSnapshot& s, float seconds) { s.TransitionTo(seconds); });
+}
+
+}  // namespace engine

@@ -1,0 +1,213 @@
+#include "platform/engine/core/preferences.h"
+
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/core/files.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_file.h"
+
+namespace engine {
+
+namespace {
+
+using Json = nlohmann::json;
+
+const char* KindName(const Preferences::Value& v) {
+  switch (v.index()) {
+    case 0: return "int";
+    case 1: return "float";
+    default: return "text";
+  }
+}
+
+Json ToJson(const Preferences::Value& v) {
+  Json entry = {{"type", KindName(v)}};
+  std::visit([&](const auto& x) { entry["value"] = x; }, v);
+  return entry;
+}
+
+// One entry of the file; "" on success, else what is wrong with it.
+std::string FromJson(const Json& entry, Preferences::Value& out) {
+  if (!entry.is_object() || !entry.contains("type") || !entry.contains("value") || entry.size() != 2)
+    return "expected {\"type\": ..., \"value\": ...}";
+  const Json& type = entry["type"];
+  const Json& value = entry["value"];
+  if (type == "int") {
+    if (!value.is_number_integer() || value.get<int64_t>() < std::numeric_limits<int>::min() ||
+        value.get<int64_t>() > std::numeric_limits<int>::max())
+      return "/value: expected a whole number in int range";
+    out = int(value.get<int64_t>());
+  } else if (type == "float") {
+    if (!value.is_number() || !std::isfinite(value.get<double>())) return "/value: expected a finite number";
+    out = float(value.get<double>());
+  } else if (type == "text") {
+    if (!value.is_string()) return "/value: expected a text";
+    out = value.get<std::string>();
+  } else {
+    return "/type: expected \"int\", \"float\" or \"text\"";
+  }
+  return {};
+}
+
+// JSON pointer escaping of one key.
+std::string PointerToken(std::string_view key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+Preferences::~Preferences() { Save(); }
+
+Preferences* Preferences::Find() {
+  Engine* e = Engine::TryCurrent();
+  return e ? &e->Service<Preferences>() : nullptr;
+}
+
+std::filesystem::path Preferences::FilePath() const {
+  return directory_.empty() ? std::filesystem::path() : directory_ / kFileName;
+}
+
+void Preferences::SetDirectory(const std::filesystem::path& directory) {
+  if (directory == directory_) return;
+  Save();
+  directory_ = directory;
+  writable_ = true;
+  if (directory_.empty()) return;  // memory only from now on, with what it holds
+  values_.clear();
+  dirty_ = false;
+  ReadFile();
+}
+
+void Preferences::ReadFile() {
+  const std::filesystem::path file = FilePath();
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return;  // a fresh install
+  std::string text;
+  if (!ReadWholeFile(file, text)) return KeepAside(fmt::format("{}: cannot be read", file.string()));
+
+  std::vector<std::string> errors;
+  const std::optional<Json> root = ParseJson(text, file.string(), errors);
+  if (!root) return KeepAside(errors.empty() ? file.string() + ": malformed JSON" : errors.front());
+  if (!root->is_object() || !root->contains("values") || !(*root)["values"].is_object())
+    return KeepAside(fmt::format("{}: expected an object with \"values\"", file.string()));
+  if (const auto v = root->find("version"); v != root->end() && *v != kFormatVersion)
+    return KeepAside(fmt::format("{}: /version: unknown version {}", file.string(), v->dump()));
+
+  std::map<std::string, Value, std::less<>> read;
+  for (const auto& [key, entry] : (*root)["values"].items()) {
+    Value value;
+    const std::string problem = FromJson(entry, value);
+    if (!problem.empty())
+      return KeepAside(fmt::format("{}: /values/{}{}", file.string(), PointerToken(key),
+                                   problem.front() == '/' ? problem : ": " + problem));
+    read.emplace(key, std::move(value));
+  }
+  values_ = std::move(read);
+}
+
+void Preferences::KeepAside(const std::string& problem) {
+  const std::filesystem::path file = FilePath();
+  std::error_code ec;
+  for (int n = 1; n < 1000; ++n) {
+    const std::filesystem::path aside = file.string() + ".corrupt-" + std::to_string(n);
+    if (std::filesystem::exists(aside, ec)) continue;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) break;
+    Log::Error(fmt::format("Preferences: {}; kept aside as {}, starting empty.", problem, aside.filename().string()));
+    return;
+  }
+  // Never write over a file we could neither read nor move.
+  writable_ = false;
+  Log::Error(fmt::format("Preferences: {}; it could not be moved aside, so this run keeps preferences in memory only.",
+                         problem));
+}
+
+bool Preferences::Save() {
+  if (!dirty_ || directory_.empty() || !writable_) return !dirty_ || directory_.empty();
+  Json values = Json::object();
+  for (const auto& [key, value] : values_) values[key] = ToJson(value);
+  const Json root = {{"version", kFormatVersion}, {"values", std::move(values)}};
+  // Keys and texts come from game code; bytes that are not UTF-8 are written replaced rather than failing.
+  const std::string bytes = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (!WriteFileAtomically(FilePath(), bytes)) {
+    Log::Error(fmt::format("Preferences: could not write {}; the previous file is unchanged.", FilePath().string()));
+    return false;
+  }
+  dirty_ = false;
+  return true;
+}
+
+void Preferences::OnFrameEnd() {
+  if (dirty_ && engine_.QuitRequested()) Save();
+}
+
+int Preferences::GetInt(std::string_view key, int defaultValue) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<int>(it->second) ? std::get<int>(it->second) : defaultValue;
+}
+
+float Preferences::GetFloat(std::string_view key, float defaultValue) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<float>(it->second) ? std::get<float>(it->second) : defaultValue;
+}
+
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
+  const auto it = values_.find(key);
+  return it != values_.end() && std::holds_alternative<std::string>(it->second) ? std::get<std::string>(it->second)
+                                                                                : std::string(defaultValue);
+}
+
+void Preferences::Set(std::string_view key, Value value) {
+  const auto it = values_.find(key);
+  if (it != values_.end()) {
+    if (it->second == value) return;
+    it->second = std::move(value);
+  } else {
+    values_.emplace(std::string(key), std::move(value));
+  }
+  dirty_ = true;
+}
+
+void Preferences::SetInt(std::string_view key, int value) { Set(key, value); }
+
+void Preferences::SetFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    Log::Error(fmt::format("Preferences: '{}' cannot take a non-finite value; ignored.", key));
+    return;
+  }
+  Set(key, value);
+}
+
+void Preferences::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+
+bool Preferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void Preferences::DeleteKey(std::string_view key) {
+  const auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  dirty_ = true;
+}
+
+void Preferences::DeleteAll() {
+  if (values_.empty()) return;
+  values_.clear();
+  dirty_ = true;
+}
+
+}  // namespace engine

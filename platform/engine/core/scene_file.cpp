@@ -1,0 +1,494 @@
+#include "platform/engine/core/scene_file.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+namespace engine {
+namespace {
+
+const std::set<std::string, std::less<>> kObjectKeys = {"name",     "tag",   "layer",      "active",   "position",
+                                                        "rotation", "scale", "components", "children", "template"};
+const std::set<std::string, std::less<>> kComponentKeys = {"type", "enabled", "fields"};
+constexpr int kMaxTemplateDepth = 16;
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string_view::npos ? path.size() : slash;
+    parts.push_back(path.substr(start, end - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+TreeBuilder::TreeBuilder(std::string file, std::vector<std::string>& errors, const Engine* engine)
+    : file_(std::move(file)), errors_(errors), engine_(engine) {}
+
+ReadContext TreeBuilder::Context(const std::string& pointer, const SceneObject* o) const {
+  ReadContext c;
+  c.file = file_;
+  c.pointer = pointer;
+  c.objectPath = o ? o->Path() : "";
+  c.resolver = this;
+  c.errors = &errors_;
+  return c;
+}
+
+SceneObject* TreeBuilder::BuildRoot(const Json& description, const std::string& pointer) {
+  scopes_.push_back({});
+  SceneObject* root = Build(description, pointer, nullptr, scopes_.size() - 1, 0);
+  if (root) roots_.push_back(root);
+  return root;
+}
+
+void TreeBuilder::BuildRoots(const Json& objects, const std::string& pointer) {
+  if (!objects.is_array()) {
+    Context(pointer, nullptr).Fail("expected an array of objects, got " + JsonTypeName(objects));
+    return;
+  }
+  scopes_.push_back({});
+  const size_t scope = scopes_.size() - 1;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SceneObject* root = Build(objects[i], pointer + "/" + std::to_string(i), nullptr, scope, 0);
+    if (root) roots_.push_back(root);
+  }
+}
+
+SceneObject* TreeBuilder::Build(const Json& d, const std::string& pointer, SceneObject* parent, size_t scope,
+                                int depth) {
+  const ReadContext here = Context(pointer, parent);
+  if (!d.is_object()) {
+    here.Fail("expected an object description, got " + JsonTypeName(d));
+    return nullptr;
+  }
+  for (const auto& [key, value] : d.items())
+    if (!kObjectKeys.count(key)) here.At(key).Fail("unknown object key '" + key + "'");
+
+  SceneObject* o = nullptr;
+  if (d.contains("template")) {
+    const Json& name = d["template"];
+    const Template* t = name.is_string() && engine_ ? engine_->FindAsset<Template>(name.get<std::string>()) : nullptr;
+    if (!t) {
+      here.At("template").Fail("no template named " + name.dump());
+      return nullptr;
+    }
+    if (depth >= kMaxTemplateDepth) {
+      here.At("template").Fail("templates nest too deep (a template that contains itself?)");
+      return nullptr;
+    }
+    // The template's own paths start at its root; errors inside it name its file.
+    const std::string outerFile = file_;
+    file_ = t->file;
+    scopes_.push_back({});
+    o = Build(t->data, t->pointer, nullptr, scopes_.size() - 1, depth + 1);
+    file_ = outerFile;
+    if (!o) return nullptr;
+  } else {
+    o = objects_.emplace_back(std::make_unique<SceneObject>()).get();
+    o->name = "Object";
+  }
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+  }
+
+  const ReadContext c = Context(pointer, o);
+  if (d.contains("name")) Codec<std::string>::Read(d["name"], o->name, c.At("name"));
+  if (d.contains("tag")) Codec<std::string>::Read(d["tag"], o->tag, c.At("tag"));
+  if (d.contains("layer")) {
+    int layer = 0;
+    if (Codec<int>::Read(d["layer"], layer, c.At("layer"))) {
+      if (layer < 0 || layer > 31)
+        c.At("layer").Fail("layer must be 0 to 31");
+      else
+        o->layer = layer;
+    }
+  }
+  if (d.contains("active")) Codec<bool>::Read(d["active"], o->activeSelf_, c.At("active"));
+  Transform& t = o->transform();
+  if (d.contains("position")) Codec<Vector3>::Read(d["position"], t.localPosition, c.At("position"));
+  if (d.contains("rotation")) Codec<Quaternion>::Read(d["rotation"], t.localRotation, c.At("rotation"));
+  if (d.contains("scale")) Codec<Vector3>::Read(d["scale"], t.localScale, c.At("scale"));
+
+  if (!parent && scope < scopes_.size()) {
+    scopes_[scope].roots.push_back(o);
+    scopes_[scope].rootNames.push_back(o->name);
+  }
+  if (d.contains("components") && !d.contains("template")) BuildComponents(d["components"], *o, pointer + "/components", scope);
+  if (d.contains("components") && d.contains("template"))
+    c.At("components").Fail("a template instance takes no components of its own (add them to the template)");
+
+  if (d.contains("children")) {
+    const Json& children = d["children"];
+    if (!children.is_array()) {
+      c.At("children").Fail("expected an array of objects, got " + JsonTypeName(children));
+    } else {
+      for (size_t i = 0; i < children.size(); ++i)
+        Build(children[i], pointer + "/children/" + std::to_string(i), o, scope, depth);
+    }
+  }
+  return o;
+}
+
+void TreeBuilder::BuildComponents(const Json& list, SceneObject& o, const std::string& pointer, size_t scope) {
+  const ReadContext c = Context(pointer, &o);
+  if (!list.is_array()) {
+    c.Fail("expected an array of components, got " + JsonTypeName(list));
+    return;
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Json& d = list[i];
+    ReadContext ci = c.At(i);
+    if (!d.is_object() || !d.contains("type") || !d["type"].is_string()) {
+      ci.Fail("expected a component {\"type\": ..., \"fields\": {...}}");
+      continue;
+    }
+    const std::string typeName = d["type"].get<std::string>();
+    ci.component = typeName;
+    for (const auto& [key, value] : d.items())
+      if (!kComponentKeys.count(key)) ci.At(key).Fail("unknown component key '" + key + "'");
+    const ComponentType* type = TypeRegistry::Find(typeName);
+    if (!type || type->kind != AuthoredKind::Component || !type->create) {
+      ci.At("type").Fail("unknown component type '" + typeName + "'");
+      continue;
+    }
+    if (type->cppType && *type->cppType == typeid(Transform)) {
+      ci.At("type").Fail("every object has its Transform already; set position, rotation and scale on the object");
+      continue;
+    }
+    std::unique_ptr<Object> made = type->create();
+    auto* component = dynamic_cast<Component*>(made.get());
+    if (!component) continue;
+    made.release();
+    o.AttachByType(std::unique_ptr<Component>(component), *type);
+    if (d.contains("enabled")) Codec<bool>::Read(d["enabled"], component->enabled_, ci.At("enabled"));
+    if (d.contains("fields")) {
+      if (!d["fields"].is_object())
+        ci.At("fields").Fail("expected an object of fields, got " + JsonTypeName(d["fields"]));
+      else
+        pending_.push_back({component, &d["fields"], ci.At("fields"), scope});
+    }
+  }
+}
+
+void TreeBuilder::ReadFields() {
+  for (PendingFields& p : pending_) {
+    currentScope_ = p.scope;
+    const ComponentType& type = p.component->type();
+    p.ctx.objectPath = p.component->object().Path();
+    for (const auto& [key, value] : p.fields->items()) {
+      ReadContext fc = p.ctx.At(key);
+      fc.field = key;
+      const FieldInfo* f = type.FindField(key);
+      if (!f) {
+        fc.Fail("unknown field '" + key + "'");
+        continue;
+      }
+      f->read(value, *p.component, fc);
+    }
+  }
+  pending_.clear();
+}
+
+SceneObject* TreeBuilder::ResolveObject(std::string_view path) const {
+  if (currentScope_ >= scopes_.size()) return nullptr;
+  const Scope& s = scopes_[currentScope_];
+  const std::vector<std::string_view> parts = SplitPath(path);
+  SceneObject* at = nullptr;
+  for (size_t i = 0; i < s.roots.size() && !at; ++i)
+    if (s.rootNames[i] == parts[0]) at = s.roots[i];
+  for (size_t i = 1; at && i < parts.size(); ++i) {
+    SceneObject* next = nullptr;
+    for (SceneObject* child : at->children_)
+      if (child->name == parts[i]) {
+        next = child;
+        break;
+      }
+    at = next;
+  }
+  return at;
+}
+
+Asset* TreeBuilder::ResolveAsset(std::string_view name) const { return engine_ ? engine_->FindAsset(name) : nullptr; }
+
+// ------------------------------------------------------------------- files
+
+std::optional<Json> ParseJson(const std::string& text, const std::string& file, std::vector<std::string>& errors) {
+  try {
+    return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  } catch (const Json::parse_error& e) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::string what = e.what();
+    if (const size_t at = what.find("syntax error"); at != std::string::npos) what = what.substr(at);
+    errors.push_back(fmt::format("{}:{}:{}: malformed JSON: {}", file, line, column, what));
+    return std::nullopt;
+  }
+}
+
+std::optional<Json> ReadJsonFile(const std::filesystem::path& path, std::vector<std::string>& errors) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    errors.push_back(fmt::format("{}: no such file", path.string()));
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (!in && !in.eof()) {
+    errors.push_back(fmt::format("{}: cannot be read", path.string()));
+    return std::nullopt;
+  }
+  return ParseJson(buffer.str(), path.string(), errors);
+}
+
+std::filesystem::path ContainedPath(const std::filesystem::path& directory, const std::string& relative,
+                                    const std::string& where, std::vector<std::string>& errors) {
+  namespace fs = std::filesystem;
+  const fs::path rel(relative);
+  if (relative.empty() || rel.is_absolute() || rel.has_root_name()) {
+    errors.push_back(fmt::format("{}: path \"{}\" must be relative to the game's folder", where, relative));
+    return {};
+  }
+  const fs::path base = fs::weakly_canonical(directory);
+  const fs::path full = fs::weakly_canonical(base / rel);
+  auto [b, f] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+  if (b != base.end()) {
+    errors.push_back(fmt::format("{}: path \"{}\" leads outside the game's folder", where, relative));
+    return {};
+  }
+  return full;
+}
+
+namespace {
+
+void LoadTemplate(Engine& engine, const std::string& name, const Json& value, const std::filesystem::path& directory,
+                  const std::string& file, const std::string& pointer, std::vector<std::string>& errors) {
+  auto t = std::make_unique<Template>();
+  t->name = name;
+  if (value.is_string()) {
+    const auto path = ContainedPath(directory, value.get<std::string>(), file + ": " + pointer, errors);
+    if (path.empty()) return;
+    auto data = ReadJsonFile(path, errors);
+    if (!data) return;
+    t->data = std::move(*data);
+    t->file = path.string();
+    t->pointer = "";
+  } else if (value.is_object()) {
+    t->data = value;
+    t->file = file;
+    t->pointer = pointer;
+  } else {
+    errors.push_back(fmt::format("{}: {}: expected a template object or a file name, got {}", file, pointer,
+                                 JsonTypeName(value)));
+    return;
+  }
+  if (engine.FindAsset(name)) {
+    errors.push_back(fmt::format("{}: {}: a resource named \"{}\" exists already", file, pointer, name));
+    return;
+  }
+  engine.AddAsset(std::move(t));
+}
+
+}  // namespace
+
+void LoadResources(Engine& engine, const Json& root, const std::filesystem::path& directory, const std::string& file,
+                   std::vector<std::string>& errors) {
+  if (root.contains("templates")) {
+    const Json& templates = root["templates"];
+    if (!templates.is_object()) {
+      errors.push_back(fmt::format("{}: /templates: expected an object of name: template", file));
+    } else {
+      for (const auto& [name, value] : templates.items())
+        LoadTemplate(engine, name, value, directory, file, "/templates/" + name, errors);
+    }
+  }
+  if (!root.contains("assets")) return;
+  const Json& assets = root["assets"];
+  if (!assets.is_array()) {
+    errors.push_back(fmt::format("{}: /assets: expected an array of assets", file));
+    return;
+  }
+  // Create them all first so assets can refer to each other by name.
+  struct Made {
+    Asset* asset;
+    const Json* fields;
+    ReadContext ctx;
+  };
+  std::vector<Made> made;
+  TreeBuilder resolver(file, errors, &engine);
+  for (size_t i = 0; i < assets.size(); ++i) {
+    const Json& a = assets[i];
+    ReadContext c;
+    c.file = file;
+    c.pointer = "/assets/" + std::to_string(i);
+    c.errors = &errors;
+    c.resolver = &resolver;
+    if (!a.is_object() || !a.contains("type") || !a["type"].is_string() || !a.contains("name") || !a["name"].is_string()) {
+      c.Fail("expected an asset {\"type\": ..., \"name\": ..., \"fields\": {...}}");
+      continue;
+    }
+    c.component = a["type"].get<std::string>();
+    const ComponentType* type = TypeRegistry::Find(c.component);
+    if (!type || type->kind != AuthoredKind::Asset || !type->create) {
+      c.At("type").Fail("unknown asset type '" + c.component + "'");
+      continue;
+    }
+    const std::string name = a["name"].get<std::string>();
+    if (engine.FindAsset(name)) {
+      c.At("name").Fail("a resource named \"" + name + "\" exists already");
+      continue;
+    }
+    std::unique_ptr<Object> object = type->create();
+    auto* asset = dynamic_cast<Asset*>(object.get());
+    if (!asset) continue;
+    object.release();
+    asset->name = name;
+    made.push_back({asset, a.contains("fields") ? &a["fields"] : nullptr, c.At("fields")});
+    engine.AddAsset(std::unique_ptr<Asset>(asset));
+  }
+  for (Made& m : made) {
+    if (!m.fields) {
+      m.asset->Validate(m.ctx);
+      continue;
+    }
+    const ComponentType* type = TypeRegistry::Find(m.ctx.component);
+    for (const auto& [key, value] : m.fields->items()) {
+      ReadContext fc = m.ctx.At(key);
+      fc.field = key;
+      const FieldInfo* f = type->FindField(key);
+      if (!f)
+        fc.Fail("unknown field '" + key + "'");
+      else
+        f->read(value, *m.asset, fc);
+    }
+    m.asset->Validate(m.ctx);
+  }
+}
+
+void ValidateScene(const Engine& engine, const SceneData& scene, std::vector<std::string>& errors) {
+  TreeBuilder builder(scene.file, errors, &engine);
+  if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
+  builder.ReadFields();
+}
+
+namespace {
+
+std::set<std::string, std::less<>>& SceneKeys() {
+  static std::set<std::string, std::less<>> keys = {"scene", "objects", "templates", "assets", "locals", "comment"};
+  return keys;
+}
+
+void AddSceneFile(Engine& engine, Json data, const std::filesystem::path& path, const std::string& fallbackName,
+                  std::vector<std::string>& errors) {
+  const std::string file = path.string();
+  if (!data.is_object()) {
+    errors.push_back(fmt::format("{}: /: expected a scene object", file));
+    return;
+  }
+  for (const auto& [key, value] : data.items())
+    if (!SceneKeys().count(key)) errors.push_back(fmt::format("{}: /{}: unknown scene key '{}'", file, key, key));
+  std::string name = fallbackName;
+  if (data.contains("scene")) {
+    if (data["scene"].is_string())
+      name = data["scene"].get<std::string>();
+    else
+      errors.push_back(fmt::format("{}: /scene: expected the scene's name (a string)", file));
+  }
+  if (engine.HasScene(name)) {
+    errors.push_back(fmt::format("{}: a scene named \"{}\" is listed twice", file, name));
+    return;
+  }
+  LoadResources(engine, data, path.parent_path(), file, errors);
+  engine.AddScene({name, std::move(data), file});
+}
+
+}  // namespace
+
+void AllowSceneSection(const std::string& key) { SceneKeys().insert(key); }
+
+std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& path, std::vector<std::string>& errors) {
+  const size_t before = errors.size();
+  auto root = ReadJsonFile(path, errors);
+  if (!root) return std::nullopt;
+  GameFile game;
+  game.path = path;
+  game.directory = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  const std::string file = path.string();
+  if (!root->is_object()) {
+    errors.push_back(fmt::format("{}: /: expected a game or scene object", file));
+    return std::nullopt;
+  }
+
+  if (!root->contains("scenes")) {
+    // A single scene file.
+    std::string stem = path.stem().string();
+    if (const size_t dot = stem.find('.'); dot != std::string::npos) stem = stem.substr(0, dot);
+    AddSceneFile(engine, *root, path, stem, errors);
+    game.name = stem;
+    game.root = Json::object();
+  } else {
+    game.root = *root;
+    if (root->contains("name") && (*root)["name"].is_string()) game.name = (*root)["name"].get<std::string>();
+    LoadResources(engine, *root, game.directory, file, errors);
+    const Json& scenes = (*root)["scenes"];
+    if (!scenes.is_array()) {
+      errors.push_back(fmt::format("{}: /scenes: expected an array of scene file names", file));
+    } else {
+      for (size_t i = 0; i < scenes.size(); ++i) {
+        const std::string where = fmt::format("{}: /scenes/{}", file, i);
+        if (!scenes[i].is_string()) {
+          errors.push_back(where + ": expected a scene file name");
+          continue;
+        }
+        const auto scenePath = ContainedPath(game.directory, scenes[i].get<std::string>(), where, errors);
+        if (scenePath.empty()) continue;
+        auto data = ReadJsonFile(scenePath, errors);
+        if (!data) continue;
+        std::string stem = scenePath.stem().string();
+        if (const size_t dot = stem.find('.'); dot != std::string::npos) stem = stem.substr(0, dot);
+        AddSceneFile(engine, std::move(*data), scenePath, stem, errors);
+      }
+    }
+  }
+  if (root->contains("startScene")) {
+    if ((*root)["startScene"].is_string())
+      game.startScene = (*root)["startScene"].get<std::string>();
+    else
+      errors.push_back(fmt::format("{}: /startScene: expected a scene name", file));
+  } else if (!engine.scenes().empty()) {
+    game.startScene = engine.scenes().front().name;
+  }
+  if (errors.size() == before && !engine.HasScene(game.startScene))
+    errors.push_back(fmt::format("{}: /startScene: no scene named \"{}\"", file, game.startScene));
+  if (errors.size() != before) return std::nullopt;
+
+  // Validate everything now, so a run never meets a bad file halfway.
+  for (const auto& [name, asset] : engine.assets()) {
+    const auto* t = dynamic_cast<const Template*>(asset.get());
+    if (!t) continue;
+    TreeBuilder builder(t->file, errors, &engine);
+    builder.BuildRoot(t->data, t->pointer);
+    builder.ReadFields();
+  }
+  for (const SceneData& scene : engine.scenes()) ValidateScene(engine, scene, errors);
+  if (errors.size() != before) return std::nullopt;
+  return game;
+}
+
+}  // namespace engine

@@ -1,0 +1,219 @@
+#include "platform/engine/presentation/ui.h"
+
+#include <algorithm>
+
+#include "platform/engine/core/scene_object.h"
+
+namespace engine {
+
+// ------------------------------------------------------------ canvas groups
+
+CanvasGroup* CanvasGroup::FindNearest(const SceneObject& object) { return object.GetComponentInParent<CanvasGroup>(); }
+
+bool CanvasGroup::AllowsInteraction(const SceneObject& object) {
+  for (const SceneObject* o = &object; o; o = o->parent())
+    for (const CanvasGroup* group : o->GetComponents<CanvasGroup>())
+      if (group->enabled() && !group->interactable) return false;
+  return true;
+}
+
+// ------------------------------------------------------------- rectangles
+
+Vector2 RectTransform::anchoredPosition() const {
+  const Vector3& p = transform().localPosition;
+  return {p.x, p.y};
+}
+
+void RectTransform::SetAnchoredPosition(const Vector2& position) {
+  Vector3& p = transform().localPosition;
+  p.x = position.x;
+  p.y = position.y;
+}
+
+// ---------------------------------------------------------------- images
+
+Graphic::~Graphic() = default;
+
+void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.f, 1.f); }
+
+// ---------------------------------------------------------- event systems
+
+EventSystem* EventSystem::current() {
+  Engine* engine = Engine::TryCurrent();
+  EventSystems* systems = engine ? engine->FindService<EventSystems>() : nullptr;
+  if (!systems) return nullptr;
+  for (auto it = systems->enabled.rbegin(); it != systems->enabled.rend(); ++it)
+    if (EventSystem* s = it->get(); s && s->IsActiveAndEnabled()) return s;
+  return nullptr;
+}
+
+void EventSystem::OnEnable() {
+  auto& list = Engine::Current().Service<EventSystems>().enabled;
+  std::erase_if(list, [this](const Ref<EventSystem>& s) { return s.get() == this || !s; });
+  list.push_back(this);
+}
+
+void EventSystem::OnDisable() {
+  auto& list = Engine::Current().Service<EventSystems>().enabled;
+  std::erase_if(list, [this](const Ref<EventSystem>& s) { return s.get() == this || !s; });
+}
+
+void EventSystem::SetSelected(SceneObject* object) { selected_ = object; }
+
+bool EventSystem::Submit() {
+  SceneObject* selected = selected_.get();
+  Button* button = selected ? selected->GetComponent<Button>() : nullptr;
+  return button && button->Click();
+}
+
+// ---------------------------------------------------------------- buttons
+
+bool Button::IsInteractable() const { return interactable && CanvasGroup::AllowsInteraction(object()); }
+
+bool Button::Click() {
+  if (!IsActiveAndEnabled() || !IsInteractable() || !EventSystem::AcceptsInput()) return false;
+  onClick.Invoke();
+  return true;
+}
+
+// -------------------------------------------------------------- dropdowns
+
+void Dropdown::SetValue(int index) {
+  const int before = value_;
+  SetValueWithoutNotify(index);
+  if (value_ != before) onValueChanged.Invoke();
+}
+
+void Dropdown::SetValueWithoutNotify(int index) {
+  value_ = options.empty() ? 0 : std::clamp(index, 0, int(options.size()) - 1);
+  RefreshShownValue();
+}
+
+void Dropdown::RefreshShownValue() {
+  if (Text* caption = captionText.get()) caption->text = captionString();
+}
+
+std::string Dropdown::captionString() const {
+  if (value_ < 0 || value_ >= int(options.size())) return {};
+  return options[size_t(value_)];
+}
+
+void Dropdown::OnCreate() { SetValueWithoutNotify(value_); }
+
+// ----------------------------------------------------------- registration
+
+namespace {
+
+// Authored values behind a getter and a setter (clamped, or kept elsewhere):
+// read through the setter, written from the getter.
+template <class C, class V, class Arg>
+FieldInfo AccessorField(std::string name, V (C::*get)() const, void (C::*set)(Arg)) {
+  return {std::move(name),
+          [set](const Json& j, Object& o, const ReadContext& c) {
+            V value{};
+            if (!Codec<V>::Read(j, value, c)) return false;
+            (static_cast<C&>(o).*set)(value);
+            return true;
+          },
+          [get](const Object& o, const WriteContext& w) { return Codec<V>::Write((static_cast<const C&>(o).*get)(), w); }};
+}
+
+// VQ_COMPONENT, plus fields made by AccessorField.
+template <class C>
+bool RegisterWithAccessors(const char* name, void (*fill)(TypeBuilder<C>&), std::vector<FieldInfo> (*accessors)()) {
+  return TypeRegistry::Add(
+      name, typeid(C), AuthoredKind::Component, [] { return std::unique_ptr<Object>(std::make_unique<C>()); },
+      HooksOf<C>(), [fill, accessors](ComponentType& type) {
+        TypeBuilder<C> b(type);
+        fill(b);
+        for (FieldInfo& f : accessors()) type.fields.push_back(std::move(f));
+      });
+}
+
+}  // namespace
+
+// Authored before options may be read, so the index is only clamped at creation.
+struct DropdownFields {
+  static int Get(const Dropdown& d) { return d.value_; }
+  static void Set(Dropdown& d, int index) { d.value_ = index; }
+};
+
+VQ_COMPONENT(Canvas) {
+  t.Field("renderCamera", &Canvas::renderCamera);
+  t.Field("sortingOrder", &Canvas::sortingOrder);
+}
+
+VQ_COMPONENT(CanvasGroup) {
+  t.Field("alpha", &CanvasGroup::alpha);
+  t.Field("interactable", &CanvasGroup::interactable);
+  t.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+}
+
+[[maybe_unused]] static const bool kRectTransformRegistered = RegisterWithAccessors<RectTransform>(
+    "RectTransform",
+    [](TypeBuilder<RectTransform>& t) {
+      t.Field("sizeDelta", &RectTransform::sizeDelta);
+      t.Field("pivot", &RectTransform::pivot);
+    },
+    [] {
+      return std::vector<FieldInfo>{
+          AccessorField("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition)};
+    });
+
+VQ_COMPONENT(Graphic) {
+  t.Field("color", &Graphic::color);
+  t.Field("raycastTarget", &Graphic::raycastTarget);
+}
+
+[[maybe_unused]] static const bool kImageRegistered = RegisterWithAccessors<Image>(
+    "Image",
+    [](TypeBuilder<Image>& t) {
+      t.Inherit<Graphic>();
+      t.Field("sprite", &Image::sprite);
+      t.OperationFn("SetFillAmount", +[](Image& image, float amount) { image.SetFillAmount(amount); });
+    },
+    [] { return std::vector<FieldInfo>{AccessorField("fillAmount", &Image::fillAmount, &Image::SetFillAmount)}; });
+
+VQ_COMPONENT(Text) {
+  t.Inherit<Graphic>();
+  t.Field("text", &Text::text);
+  t.Field("fontSize", &Text::fontSize);
+}
+
+VQ_COMPONENT(TextLabel) {
+  t.Inherit<Graphic>();
+  t.Field("text", &TextLabel::text);
+  t.Field("fontSize", &TextLabel::fontSize);
+}
+
+VQ_COMPONENT(EventSystem) {}
+
+VQ_COMPONENT(Button) {
+  t.Field("interactable", &Button::interactable);
+  t.Field("onClick", &Button::onClick);
+  t.OperationFn("Click", +[](Button& b) { b.Click(); });
+}
+
+[[maybe_unused]] static const bool kDropdownRegistered = RegisterWithAccessors<Dropdown>(
+    "Dropdown",
+    [](TypeBuilder<Dropdown>& t) {
+      t.Field("options", &Dropdown::options);
+      t.Field("captionText", &Dropdown::captionText);
+      t.Field("onValueChanged", &Dropdown::onValueChanged);
+      t.OperationFn("SetValue", +[](Dropdown& d, int index) { d.SetValue(index); });
+    },
+    [] {
+      return std::vector<FieldInfo>{
+          {"value",
+           [](const Json& j, Object& o, const ReadContext& c) {
+             int index = 0;
+             if (!Codec<int>::Read(j, index, c)) return false;
+             DropdownFields::Set(static_cast<Dropdown&>(o), index);
+             return true;
+           },
+           [](const Object& o, const WriteContext& w) {
+             return Codec<int>::Write(DropdownFields::Get(static_cast<const Dropdown&>(o)), w);
+           }}};
+    });
+
+}  // namespace engine

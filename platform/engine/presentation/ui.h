@@ -1,0 +1,151 @@
+#pragma once
+// The interface: canvases, rectangles, images, texts, buttons, dropdowns
+// and the event system that routes clicks and keeps the selection. Nothing
+// is laid out or drawn; these hold the state a picture would be made from
+// and carry the interface events. docs/presentation.md has the field names.
+//
+// Rectangles: a RectTransform sits next to its object's Transform and keeps
+// no position of its own. anchoredPosition is the transform's local x and y
+// (reading and writing go straight through; z is left alone), so the
+// anchors are taken as all at the parent's pivot and one canvas unit is one
+// local unit. sizeDelta and pivot are kept for layout code to read.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/core/authored.h"
+#include "platform/engine/core/authored_event.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/math.h"
+#include "platform/engine/presentation/sprites.h"
+
+namespace engine {
+
+class Canvas : public Component {
+ public:
+  Ref<Camera> renderCamera;  // the camera it is drawn for; null: over the screen
+  int sortingOrder = 0;      // higher in front
+};
+
+// Fades and locks everything on its object and below.
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1.f;           // 0..1, multiplies the alpha of what is below
+  bool interactable = true;    // false: buttons below take no clicks
+  bool blocksRaycasts = true;  // false: pointer hits pass through
+
+  // The group on `object`, else on its nearest ancestor that has one; null if none.
+  static CanvasGroup* FindNearest(const SceneObject& object);
+  // False when any enabled group on the object or above is not interactable.
+  static bool AllowsInteraction(const SceneObject& object);
+};
+
+class RectTransform : public Component {
+ public:
+  Vector2 sizeDelta{100.f, 100.f};  // canvas units
+  Vector2 pivot{0.5f, 0.5f};        // 0..1 of the size, from the bottom left
+
+  // The transform's local x and y (see the header's note).
+  Vector2 anchoredPosition() const;
+  void SetAnchoredPosition(const Vector2& position);
+};
+
+// What interface pictures and texts share (abstract).
+class Graphic : public Component {
+ public:
+  ~Graphic() override = 0;
+
+  Color color = Color::White();
+  bool raycastTarget = true;  // takes pointer hits
+};
+
+class Image : public Graphic {
+ public:
+  Ref<Sprite> sprite;
+
+  float fillAmount() const { return fillAmount_; }
+  void SetFillAmount(float amount);  // clamped to 0..1
+
+ private:
+  float fillAmount_ = 1.f;  // 0..1 of the picture shown
+};
+
+// A plain label.
+class Text : public Graphic {
+ public:
+  std::string text;
+  int fontSize = 14;  // points
+};
+
+// The rich text label.
+class TextLabel : public Graphic {
+ public:
+  std::string text;
+  float fontSize = 36.f;  // points
+};
+
+// Routes clicks and navigation and keeps the selected object. The one most
+// recently enabled is current; with none enabled the interface takes no input.
+class EventSystem : public Component {
+ public:
+  // The current event system, or null when none is enabled on an active object.
+  static EventSystem* current();
+  // Whether the interface takes clicks and navigation now (some event system is current).
+  static bool AcceptsInput() { return current() != nullptr; }
+
+  SceneObject* selected() const { return selected_.get(); }
+  void SetSelected(SceneObject* object);
+  // Clicks the button on the selected object (the submit action); false when nothing took it.
+  bool Submit();
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  Ref<SceneObject> selected_;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  AuthoredEvent onClick;  // authored listeners, then those added by code
+
+  // A press: invokes onClick when the button is interactable (and no canvas
+  // group above forbids it), active and enabled, and an event system takes
+  // input. False when the press was refused.
+  bool Click();
+  bool IsInteractable() const;
+};
+
+class Dropdown : public Component {
+ public:
+  std::vector<std::string> options;  // the texts to choose from
+  Ref<Text> captionText;             // shows the chosen option
+  AuthoredEvent onValueChanged;      // after a change of value (read `value()`)
+
+  int value() const { return value_; }
+  // Clamps into the options, shows the choice, and raises onValueChanged when it changed.
+  void SetValue(int index);
+  void SetValueWithoutNotify(int index);
+  // Writes the chosen option into captionText.
+  void RefreshShownValue();
+  // The chosen option's text ("" without options).
+  std::string captionString() const;
+
+  void OnCreate() override;
+
+ private:
+  friend struct DropdownFields;
+  int value_ = 0;  // index into options
+};
+
+// The interface's event systems, most recently enabled last.
+class EventSystems : public EngineService {
+ public:
+  explicit EventSystems(Engine&) {}
+  std::vector<Ref<EventSystem>> enabled;
+};
+
+}  // namespace engine
