@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
@@ -156,8 +157,10 @@ std::optional<SaveStore::Loaded> SaveStore::Read(int id, const fs::path& file) c
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::string text;
-  if (!engine::ReadWholeFile(file, text)) {
-    Report(file, "cannot be read");
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(file, engine::kMaxSaveBytes, text)) {
+    Report(file, problem.text);
+    // Too large to be one of ours: moved aside now, so it is not opened again on every look at the slots.
+    if (problem.kind == engine::ReadProblem::Kind::TooLarge) KeepAside(file);
     return std::nullopt;
   }
   std::vector<std::string> errors;

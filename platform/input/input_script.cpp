@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
 #include "platform/input/input_system.h"
 
 namespace input {
@@ -178,7 +179,8 @@ class LineParser {
   std::string FrameRate() {
     double f = 0.0;
     if (auto error = Number(0, "F", f); !error.empty()) return error;
-    if (!(f > 0.0) || f > 10000.0) return fmt::format("bad F \"{}\": frames per second above 0, at most 10000", args_[0].text);
+    if (!(f >= kMinFrameRate) || f > kMaxFrameRate)
+      return fmt::format("bad F \"{}\": frames per second from {} to {}", args_[0].text, kMinFrameRate, kMaxFrameRate);
     event_.value = float(f);
     return {};
   }
@@ -344,11 +346,10 @@ std::string InputScript::Parse(std::string_view text, std::string_view fileName,
 }
 
 std::string InputScript::Load(const std::string& path, InputScript& out) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fmt::format("{}: cannot open the input script", path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return Parse(text.str(), path, out);
+  std::string text;
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(path, engine::kMaxInputScriptBytes, text))
+    return fmt::format("{}: {}", path, problem.text);
+  return Parse(text, path, out);
 }
 
 std::string InputScript::CheckNames(InputSystem& input) const {

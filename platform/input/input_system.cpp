@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 
 namespace input {
@@ -131,13 +132,12 @@ std::string InputSystem::LoadBindings(const nlohmann::json& document, std::strin
 }
 
 std::string InputSystem::LoadBindingsFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fmt::format("{}: cannot open the bindings file", path);
-  std::stringstream text;
-  text << file.rdbuf();
+  std::string text;
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(path, engine::kMaxGameFileBytes, text))
+    return fmt::format("{}: {}", path, problem.text);
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
+    document = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const nlohmann::json::parse_error& e) {  // the library reports the position only this way
     return fmt::format("{}: not valid JSON (at byte {}): {}", path, e.byte, e.what());
   }

@@ -301,7 +301,7 @@ TEST_F(InputBindings, BadFilesAreRefusedWithThePlace) {
 
 TEST_F(InputBindings, FileVariantReportsUnreadableFiles) {
   EXPECT_EQ(input.LoadBindingsFile("/nonexistent/bindings.json"),
-            "/nonexistent/bindings.json: cannot open the bindings file");
+            "/nonexistent/bindings.json: no such file");
   const std::string path = ::testing::TempDir() + "vq_bad_bindings.json";
   std::ofstream(path) << "{ \"player\": { // a comment is fine\n \"actions\": { \"Menu\": [ } } }";
   const std::string error = input.LoadBindingsFile(path);
@@ -622,6 +622,8 @@ TEST(InputScriptParse, ErrorsNameTheFileAndLine) {
       {"0 set global 1", "in.txt:1: missing argument"},
       {"0 gamepad Z", "in.txt:1: unknown gamepad button \"Z\""},
       {"0 gamepad-axis LeftX", "in.txt:1: missing argument"},
+      {"0 fps 1e-20", "in.txt:1: bad F \"1e-20\": frames per second from 1 to 10000"},
+      {"0 fps 10001", "in.txt:1: bad F \"10001\""},
       {"0 action Menu\n1 action Menu\n2 \"action\" Menu", "in.txt:3: unknown verb \"action\""},
   };
   for (const Case& c : cases) {
@@ -633,9 +635,12 @@ TEST(InputScriptParse, ErrorsNameTheFileAndLine) {
   }
 }
 
-TEST(InputScriptParse, LoadNamesAMissingFile) {
+TEST(InputScriptParse, LoadNamesAMissingFileAndWhatIsNotAFile) {
   InputScript script;
-  EXPECT_EQ(InputScript::Load("/nonexistent/in.txt", script), "/nonexistent/in.txt: cannot open the input script");
+  EXPECT_EQ(InputScript::Load("/nonexistent/in.txt", script), "/nonexistent/in.txt: no such file");
+  // Not an empty script, and no endless read.
+  EXPECT_EQ(InputScript::Load("/tmp", script), "/tmp: is a directory, not a file");
+  EXPECT_EQ(InputScript::Load("/dev/zero", script), "/dev/zero: is a device, not a file");
 }
 
 TEST(InputScriptParse, GarbageNeverCrashesParserOrPlayer) {

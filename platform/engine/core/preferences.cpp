@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
@@ -98,7 +99,8 @@ void Preferences::ReadFile() {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;  // a fresh install
   std::string text;
-  if (!ReadWholeFile(file, text)) return KeepAside(fmt::format("{}: cannot be read", file.string()));
+  if (const ReadProblem problem = ReadRegularFile(file, kMaxPreferencesBytes, text))
+    return KeepAside(fmt::format("{}: {}", file.string(), problem.text));
 
   std::vector<std::string> errors;
   const std::optional<Json> root = ParseJson(text, file.string(), errors);

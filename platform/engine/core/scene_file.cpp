@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
+
 namespace engine {
 namespace {
 
@@ -242,19 +244,12 @@ std::optional<Json> ParseJson(const std::string& text, const std::string& file, 
 }
 
 std::optional<Json> ReadJsonFile(const std::filesystem::path& path, std::vector<std::string>& errors) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    errors.push_back(fmt::format("{}: no such file", path.string()));
+  std::string text;
+  if (const ReadProblem problem = ReadRegularFile(path, kMaxGameFileBytes, text)) {
+    errors.push_back(fmt::format("{}: {}", path.string(), problem.text));
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (!in && !in.eof()) {
-    errors.push_back(fmt::format("{}: cannot be read", path.string()));
-    return std::nullopt;
-  }
-  return ParseJson(buffer.str(), path.string(), errors);
+  return ParseJson(text, path.string(), errors);
 }
 
 std::filesystem::path ContainedPath(const std::filesystem::path& directory, const std::string& relative,
