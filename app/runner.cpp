@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/components.h"
 #include "app/report.h"
 #include "platform/engine/core/file_read.h"
+#include "platform/engine/core/authored.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -129,6 +131,42 @@ int Run(RunOptions& a) {
   return 0;
 }
 
+struct ComponentsArgs {
+  std::string type;
+  bool markdown = false;
+  std::string write;
+};
+
+int Components(const ComponentsArgs& a) {
+  framework::Runtime runtime;  // an engine for the samples that show the defaults
+  std::string text;
+  if (a.markdown) {
+    text = ComponentsMarkdown();
+  } else if (a.type.empty()) {
+    text = ComponentList();
+  } else {
+    const engine::ComponentType* t = engine::TypeRegistry::Find(a.type);
+    if (!t) {
+      std::cerr << fmt::format("error: no registered type '{}' (vellquarin components lists them)\n", a.type);
+      return kBadInput;
+    }
+    text = ComponentDetail(*t);
+  }
+  if (a.write.empty()) {
+    std::cout << text;
+  } else if (!engine::WriteFileAtomically(a.write, text)) {
+    std::cerr << "error: " << a.write << ": cannot be written\n";
+    return kBadInput;
+  }
+  return 0;
+}
+
+int Schema() {
+  framework::Runtime runtime;
+  std::cout << FileSchema().dump(2) << "\n";
+  return 0;
+}
+
 int Check(const std::string& target) {
   std::vector<std::string> errors;
   framework::Runtime runtime;
@@ -195,6 +233,13 @@ int Main(int argc, char** argv) {
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
   checkCmd->add_option("TARGET", checkTarget, "game file, scene file, or a folder holding game.json")->required();
 
+  ComponentsArgs components;
+  CLI::App* componentsCmd = cli.add_subcommand("components", "List the registered types, or show one type's fields and operations");
+  componentsCmd->add_option("TYPE", components.type, "a registered type name");
+  componentsCmd->add_flag("--markdown", components.markdown, "the whole reference as docs/components.md");
+  componentsCmd->add_option("--write", components.write, "write to FILE instead of standard output");
+  CLI::App* schemaCmd = cli.add_subcommand("schema", "Print a JSON Schema of game, scene, template and bindings files");
+
   // A first word that names no command is said plainly, not as a stray argument.
   if (argc > 1 && argv[1][0] != '-') {
     bool known = false;
@@ -220,6 +265,8 @@ int Main(int argc, char** argv) {
   try {
     if (runCmd->parsed()) return Run(run);
     if (checkCmd->parsed()) return Check(checkTarget);
+    if (componentsCmd->parsed()) return Components(components);
+    if (schemaCmd->parsed()) return Schema();
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return kBadInput;
