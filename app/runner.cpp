@@ -28,8 +28,8 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::path(".vellquarin");
 }
 
-int Fail(const std::vector<std::string>& errors) {
-  for (const auto& e : errors) std::cerr << "error: " << e << "\n";
+int Fail(const engine::Diagnostics& problems) {
+  for (const auto& d : problems) std::cerr << "error: " << d.Text() << "\n";
   return kBadInput;
 }
 
@@ -47,11 +47,11 @@ struct RunArgs {
 };
 
 int Run(const RunArgs& a) {
-  std::vector<std::string> errors;
-  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.push_back("--fps must be above 0 and at most 10000");
+  engine::Diagnostics errors;
+  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
-    errors.push_back("--seconds must be 0 to 86400");
-  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.push_back("--frames must be 0 to 10000000");
+    errors.Error("--seconds must be 0 to 86400");
+  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
@@ -62,9 +62,8 @@ int Run(const RunArgs& a) {
 
   if (!a.input.empty()) {
     input::InputScript script;
-    std::string error = input::InputScript::Load(a.input, script);
-    if (error.empty()) error = script.CheckNames(runtime.input());
-    if (!error.empty()) return Fail({error});
+    if (!input::InputScript::Load(a.input, script, errors) || !script.CheckNames(runtime.input(), errors))
+      return Fail(errors);
     runtime.SetScript(std::move(script));
   }
 
@@ -94,7 +93,7 @@ int Run(const RunArgs& a) {
 }
 
 int Check(const std::string& target) {
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   framework::Runtime runtime;
   if (!runtime.Load(target, errors)) return Fail(errors);
   std::cout << fmt::format("{}: ok ({} scene(s), {} resource(s))\n", target, runtime.engine().scenes().size(),

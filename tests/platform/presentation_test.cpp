@@ -82,11 +82,11 @@ class PresentationImageFiles : public ::testing::Test {
       for (int shift = 24; shift >= 0; shift -= 8) out.put(char((v >> shift) & 0xff));
   }
   std::vector<std::string> LoadSprite(const std::string& file, const std::string& name = "S") {
-    std::vector<std::string> errors;
+    Diagnostics problems;
     const Json data = Json::parse(R"({"assets": [{"type": "Sprite", "name": ")" + name +
                                   R"(", "fields": {"file": ")" + file + R"("}}]})");
-    LoadResources(e, data, dir, (dir / "game.json").string(), errors);
-    return errors;
+    LoadResources(e, data, dir, (dir / "game.json").string(), problems);
+    return problems.Texts();
   }
 
   std::filesystem::path dir;
@@ -114,12 +114,12 @@ TEST_F(PresentationImageFiles, UnreadableOrMissingImagesHaveNoSize) {
 TEST_F(PresentationImageFiles, PathsMayNotLeaveTheFolder) {
   for (const char* file : {"../outside.png", "art/../../outside.png", "/etc/hosts"}) {
     Engine fresh;
-    std::vector<std::string> errors;
+    Diagnostics problems;
     const Json data = Json::parse(std::string(R"({"assets": [{"type": "Sprite", "name": "S", "fields": {"file": ")") +
                                   file + R"("}}]})");
-    LoadResources(fresh, data, dir, (dir / "game.json").string(), errors);
-    ASSERT_EQ(errors.size(), 1u) << file;
-    EXPECT_NE(errors[0].find("field 'file'"), std::string::npos) << errors[0];
+    LoadResources(fresh, data, dir, (dir / "game.json").string(), problems);
+    ASSERT_EQ(problems.size(), 1u) << file;
+    EXPECT_EQ(problems[0].field, "file") << problems[0].Text();
   }
 }
 
