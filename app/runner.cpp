@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/report.h"
+#include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -42,6 +43,7 @@ struct RunArgs {
   std::string input;
   std::string report;
   std::string dataDir;
+  std::string audioOut;
   bool summary = false;
   bool verbose = false;
 };
@@ -69,8 +71,10 @@ int Run(const RunArgs& a) {
   }
 
   runtime.frameDelta = 1.0 / a.fps;
-  runtime.Start();
   engine::Engine& e = runtime.engine();
+  // Made before the start, so the first scene's sources are heard from their first frame.
+  if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
+  runtime.Start();
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -79,6 +83,8 @@ int Run(const RunArgs& a) {
     while (e.realTime() < seconds - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
   }
 
+  if (!a.audioOut.empty())
+    if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty()) return Fail({error});
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
     const std::string text = report.dump(2) + "\n";
@@ -118,6 +124,7 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--input", run.input, "input script to replay");
   runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
 
