@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,6 +36,8 @@ class Runner : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // Runs without --data-dir keep their saves here, never in a home folder other runs share.
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Write(const std::string& name, const std::string& text) {
