@@ -46,7 +46,11 @@ struct RunArgs {
   std::string audioOut;
   bool summary = false;
   bool verbose = false;
+  int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
+  int64_t logLast = int64_t(engine::Log::kDefaultLast);
 };
+
+constexpr int64_t kMaxLogLines = 10'000'000;
 
 int Run(const RunArgs& a) {
   std::vector<std::string> errors;
@@ -54,10 +58,13 @@ int Run(const RunArgs& a) {
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
     errors.push_back("--seconds must be 0 to 86400");
   if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.push_back("--frames must be 0 to 10000000");
+  if (a.logFirst < 0 || a.logFirst > kMaxLogLines) errors.push_back("--log-first must be 0 to 10000000");
+  if (a.logLast < 0 || a.logLast > kMaxLogLines) errors.push_back("--log-last must be 0 to 10000000");
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
+  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
@@ -127,6 +134,8 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
+  runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
+  runCmd->add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
 
   std::string checkTarget;
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
