@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/render_command.h"
 #include "app/report.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
@@ -44,6 +45,7 @@ struct RunArgs {
   std::string dataDir;
   bool summary = false;
   bool verbose = false;
+  std::vector<std::string> screenshots;  // FRAME:FILE
 };
 
 int Run(const RunArgs& a) {
@@ -52,6 +54,11 @@ int Run(const RunArgs& a) {
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
     errors.push_back("--seconds must be 0 to 86400");
   if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.push_back("--frames must be 0 to 10000000");
+  std::vector<ScreenshotAt> shots(a.screenshots.size());
+  for (size_t i = 0; i < shots.size(); ++i) {
+    std::string error;
+    if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.push_back(error);
+  }
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
@@ -71,6 +78,8 @@ int Run(const RunArgs& a) {
   runtime.frameDelta = 1.0 / a.fps;
   runtime.Start();
   engine::Engine& e = runtime.engine();
+  std::vector<std::string> shotFailures;
+  AttachScreenshots(e, std::move(shots), &shotFailures);
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -78,6 +87,9 @@ int Run(const RunArgs& a) {
     const double seconds = a.seconds.value_or(10.0);
     while (e.realTime() < seconds - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
   }
+
+  e.afterFrame = nullptr;
+  if (!shotFailures.empty()) return Fail(shotFailures);
 
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
@@ -120,6 +132,7 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
+  runCmd->add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
 
   std::string checkTarget;
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
