@@ -12,6 +12,7 @@
 
 #include "app/render_command.h"
 #include "app/report.h"
+#include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -43,10 +44,15 @@ struct RunArgs {
   std::string input;
   std::string report;
   std::string dataDir;
+  std::string audioOut;
   bool summary = false;
   bool verbose = false;
   std::vector<std::string> screenshots;  // FRAME:FILE
+  int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
+  int64_t logLast = int64_t(engine::Log::kDefaultLast);
 };
+
+constexpr int64_t kMaxLogLines = 10'000'000;
 
 int Run(const RunArgs& a) {
   std::vector<std::string> errors;
@@ -59,10 +65,13 @@ int Run(const RunArgs& a) {
     std::string error;
     if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.push_back(error);
   }
+  if (a.logFirst < 0 || a.logFirst > kMaxLogLines) errors.push_back("--log-first must be 0 to 10000000");
+  if (a.logLast < 0 || a.logLast > kMaxLogLines) errors.push_back("--log-last must be 0 to 10000000");
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
+  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
@@ -76,10 +85,12 @@ int Run(const RunArgs& a) {
   }
 
   runtime.frameDelta = 1.0 / a.fps;
-  runtime.Start();
   engine::Engine& e = runtime.engine();
   std::vector<std::string> shotFailures;
   AttachScreenshots(e, std::move(shots), &shotFailures);
+  // Made before the start, so the first scene's sources are heard from their first frame.
+  if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
+  runtime.Start();
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -91,6 +102,8 @@ int Run(const RunArgs& a) {
   e.afterFrame = nullptr;
   if (!shotFailures.empty()) return Fail(shotFailures);
 
+  if (!a.audioOut.empty())
+    if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty()) return Fail({error});
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
     const std::string text = report.dump(2) + "\n";
@@ -130,9 +143,12 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--input", run.input, "input script to replay");
   runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   runCmd->add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
+  runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
+  runCmd->add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
 
   std::string checkTarget;
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
