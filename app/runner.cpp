@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/render_command.h"
 #include "app/report.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
@@ -48,6 +49,7 @@ struct RunArgs {
   bool verbose = false;
   int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
   int64_t logLast = int64_t(engine::Log::kDefaultLast);
+  std::vector<std::string> screenshots;  // FRAME:FILE
 };
 
 constexpr int64_t kMaxLogLines = 10'000'000;
@@ -60,6 +62,11 @@ int Run(const RunArgs& a) {
   if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
   if (a.logFirst < 0 || a.logFirst > kMaxLogLines) errors.Error("--log-first must be 0 to 10000000");
   if (a.logLast < 0 || a.logLast > kMaxLogLines) errors.Error("--log-last must be 0 to 10000000");
+  std::vector<ScreenshotAt> shots(a.screenshots.size());
+  for (size_t i = 0; i < shots.size(); ++i) {
+    std::string error;
+    if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.Error(std::move(error));
+  }
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
@@ -81,6 +88,8 @@ int Run(const RunArgs& a) {
   // Made before the start, so the first scene's sources are heard from their first frame.
   if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
   runtime.Start();
+  std::vector<std::string> shotFailures;
+  AttachScreenshots(e, std::move(shots), &shotFailures);
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -89,11 +98,13 @@ int Run(const RunArgs& a) {
     while (e.realTime() < seconds - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
   }
 
+  e.afterFrame = nullptr;
+  for (std::string& failure : shotFailures) errors.Error(std::move(failure));
   if (!a.audioOut.empty())
-    if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty()) {
+    if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty())
       errors.Error(std::move(error));
-      return Fail(errors);
-    }
+  if (!errors.empty()) return Fail(errors);
+
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
     const std::string text = report.dump(2) + "\n";
@@ -138,6 +149,7 @@ int Main(int argc, char** argv) {
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
   runCmd->add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
+  runCmd->add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
 
   std::string checkTarget;
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
