@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/report.h"
+#include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -42,9 +43,14 @@ struct RunArgs {
   std::string input;
   std::string report;
   std::string dataDir;
+  std::string audioOut;
   bool summary = false;
   bool verbose = false;
+  int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
+  int64_t logLast = int64_t(engine::Log::kDefaultLast);
 };
+
+constexpr int64_t kMaxLogLines = 10'000'000;
 
 int Run(const RunArgs& a) {
   std::vector<std::string> errors;
@@ -52,10 +58,13 @@ int Run(const RunArgs& a) {
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
     errors.push_back("--seconds must be 0 to 86400");
   if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.push_back("--frames must be 0 to 10000000");
+  if (a.logFirst < 0 || a.logFirst > kMaxLogLines) errors.push_back("--log-first must be 0 to 10000000");
+  if (a.logLast < 0 || a.logLast > kMaxLogLines) errors.push_back("--log-last must be 0 to 10000000");
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
+  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
@@ -69,8 +78,10 @@ int Run(const RunArgs& a) {
   }
 
   runtime.frameDelta = 1.0 / a.fps;
-  runtime.Start();
   engine::Engine& e = runtime.engine();
+  // Made before the start, so the first scene's sources are heard from their first frame.
+  if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
+  runtime.Start();
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -79,6 +90,8 @@ int Run(const RunArgs& a) {
     while (e.realTime() < seconds - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
   }
 
+  if (!a.audioOut.empty())
+    if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty()) return Fail({error});
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
     const std::string text = report.dump(2) + "\n";
@@ -118,8 +131,11 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--input", run.input, "input script to replay");
   runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
+  runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
+  runCmd->add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
 
   std::string checkTarget;
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");

@@ -2,46 +2,19 @@
 // (physics pass, frame pass, late pass). Counters:
 //   ns_per_seq_frame  wall time of the measured frames / (frames x sequences)
 //   allocs_per_frame  global operator new calls per measured frame (counted
-//                     by the replacement below; it covers the whole vq_bench
-//                     binary, so no other bench file may replace it too)
+//                     by the replacement in bench_main.cpp)
+//   ratio             ns_per_seq_frame over a bare coroutine resumed in a plain
+//                     loop, measured in the same run (BM_BareCoroutineResume)
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/engine/core/sequence.h"
-
-namespace {
-uint64_t gAllocations = 0;
-
-void* Allocate(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  ++gAllocations;
-  const std::size_t a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -73,15 +46,16 @@ void Measure(benchmark::State& state, FrameLoop& loop, int64_t sequencesPerFrame
   uint64_t allocations = 0;  // inside the frames only, not the benchmark library's own
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const uint64_t before = gAllocations;
+    const uint64_t before = bench::Allocations();
     perFrame();
-    allocations += gAllocations - before;
+    allocations += bench::Allocations() - before;
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const double frames = double(state.iterations());
   state.counters["ns_per_seq_frame"] =
       double(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / (frames * double(sequencesPerFrame));
   state.counters["allocs_per_frame"] = double(allocations) / frames;
+  state.counters["ratio"] = state.counters["ns_per_seq_frame"] / bench::BareCoroutineNsPerResume();
   state.counters["running"] = double(loop.s.RunningCount());
 }
 
@@ -159,13 +133,3 @@ void BM_StartAndFinishEachFrame(benchmark::State& state) {
 BENCHMARK(BM_StartAndFinishEachFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// vq_bench links no benchmark_main. This main is weak so that a bench file
-// (or the build) bringing its own takes precedence without a clash.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

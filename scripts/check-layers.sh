@@ -4,7 +4,8 @@
 #   -> platform/framework -> src (the game layer) -> app
 # Input sits on the engine core only; the engine's features on its core.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# An optional argument names another tree to check (the layer test uses one).
+cd "${1:-$(dirname "$0")/..}"
 status=0
 # check DIR PATTERN WHY: no file under DIR may include a path matching PATTERN.
 check() {

@@ -35,8 +35,9 @@ using engine::Log;
 namespace {
 
 // The id of a save file name, or -1 when the name is not one ("Vellquarin_<id>.save", no leading zeros).
-int IdOfFileName(std::string_view name) {
-  const std::string_view prefix = SaveStore::kFilePrefix, ext = SaveStore::kSaveExtension;
+// With the screenshot extension: the same for screenshot names.
+int IdOfFileName(std::string_view name, std::string_view ext = SaveStore::kSaveExtension) {
+  const std::string_view prefix = SaveStore::kFilePrefix;
   if (name.size() <= prefix.size() + ext.size() || !name.starts_with(prefix) || !name.ends_with(ext)) return -1;
   const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - ext.size());
   if (digits.size() > 1 && digits.front() == '0') return -1;
@@ -135,6 +136,11 @@ SaveStore& SaveStore::Current() { return engine::Engine::Current().Service<SaveS
 void SaveStore::SetDirectory(const fs::path& dataDirectory) {
   folder_ = dataDirectory.empty() ? fs::path() : dataDirectory / kFolder;
   reported_.clear();
+  // Temporaries of writes that were cut short are never read; they go before anything else.
+  if (!folder_.empty())
+    engine::RemoveLeftoverTemporaries(folder_, [](std::string_view target) {
+      return IdOfFileName(target) >= 0 || IdOfFileName(target, kScreenshotExtension) >= 0;
+    });
 }
 
 std::string SaveStore::FileNameFor(int id) { return fmt::format("{}{}{}", kFilePrefix, id, kSaveExtension); }
@@ -284,8 +290,9 @@ bool SaveStore::Save(int id, std::string_view label) {
   // An unreadable save in this slot is moved aside, not written over.
   if (fs::exists(file, ec) && !Read(id, file)) KeepAside(file);
   const std::string bytes = Capture(id, label).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  if (!engine::WriteFileAtomically(file, bytes)) {
-    Log::Error(fmt::format("Saves: could not write {}; the previous save of slot {} is unchanged.", file.string(), id));
+  if (std::string problem; !engine::WriteFileAtomically(file, bytes, &problem)) {
+    Log::Error(fmt::format("Saves: could not write {} ({}); the previous save of slot {} is unchanged.", file.string(),
+                           problem, id));
     return false;
   }
   if (!WriteScreenshot(id))

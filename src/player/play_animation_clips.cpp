@@ -25,7 +25,6 @@ constexpr float kDustDelay = 0.05f;   // seconds from a start or turn to the clo
 constexpr float kRearmDelay = 0.1f;   // seconds a stop must last before the next start raises one
 constexpr float kAttackSeconds = 1.2f;
 
-framework::Variables& Vars() { return framework::Variables::Current(); }
 
 void LockLeftRight(bool locked) {
   framework::PlayerControls& controls = framework::PlayerControls::Current();
@@ -65,13 +64,13 @@ void PlayAnimationClips::OnTick() {
   if (speed <= 1.f) anim->SetBool("Running", false);
   UpdateDust(wasRunning);
   const bool asked = InputActionsProbe::input().ActionDown("Sparkle") || _wannaDoTheSparkle;
-  if (asked && Vars().GetGlobalInt(kAttackAvailableVariable) == 1 && AttackAllowed(speed)) SparkleAttack();
+  if (asked && player::Vars().GetGlobalInt(kAttackAvailableVariable) == 1 && AttackAllowed(speed)) SparkleAttack();
   playerFlippedLastFrame = Flipped();
 }
 
 bool PlayAnimationClips::AttackAllowed(float speed) const {
   const engine::Animator& anim = *_anim;
-  return speed == 0.f && Vars().GetGlobalInt(kForcedPauseVariable) == 0 && player::StateIsNormal() &&
+  return speed == 0.f && player::Vars().GetGlobalInt(kForcedPauseVariable) == 0 && player::StateIsNormal() &&
          !anim.GetBool("Talking") && !anim.GetBool("Sparkling");
 }
 
@@ -137,7 +136,7 @@ Sequence PlayAnimationClips::SetSparklingToFalse(Ref<PlayAnimationClips> self, f
 void PlayAnimationClips::EndAttack() {
   attackRunning_ = false;
   if (engine::Animator* anim = _anim.get()) anim->SetBool("Sparkling", false);
-  if (!Vars().GetGlobalBoolAtPosition(kMenuOpenPosition)) LockLeftRight(false);
+  if (!player::Vars().GetGlobalBoolAtPosition(kMenuOpenPosition)) LockLeftRight(false);
 }
 
 // An attack cut short by deactivation would leave "Sparkling" set (and no

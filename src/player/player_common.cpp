@@ -34,6 +34,10 @@ bool StateIsBusy() { return !StateIsNormal(); }
 
 bool StateIsCutscene() { return framework::StateHandler::Current().IsInCutscene(); }
 
+framework::Variables& Vars() { return framework::Variables::Current(); }
+
+float Now() { return float(engine::Engine::Current().gameTime()); }
+
 std::string TextForm(const engine::Component& component) {
   return component.object().name + " (" + std::string(component.TypeName()) + ")";
 }

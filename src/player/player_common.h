@@ -7,6 +7,7 @@
 #include "platform/engine/core/component.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/dialogue.h"
+#include "platform/framework/variables.h"
 
 namespace game::player {
 
@@ -23,6 +24,9 @@ bool SpeechAudioPlaying(const framework::Dialog* dialog);
 bool StateIsNormal();     // not cutscene, dialogue options or paused
 bool StateIsBusy();       // cutscene, dialogue options or paused
 bool StateIsCutscene();
+
+framework::Variables& Vars();
+float Now();  // the game clock, seconds
 
 // "Name (Type)": how log lines name a component.
 std::string TextForm(const engine::Component& component);

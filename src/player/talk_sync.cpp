@@ -21,13 +21,6 @@ VQ_RECORD_FIELDS(game::IdleState) {
 
 namespace game {
 
-namespace {
-
-framework::Variables& Vars() { return framework::Variables::Current(); }
-float Now() { return float(engine::Engine::Current().gameTime()); }
-
-}  // namespace
-
 // ------------------------------------------------------------ PlayAnimations
 
 void PlayAnimations::OnCreate() {
@@ -53,7 +46,7 @@ void PlayAnimations::OnTick() {
     if (anim->NormalizedTime(0) < 1.f) return;
     const std::string& scene = engine::Engine::Current().ActiveSceneName();
     const bool readsLocal = scene == "BeforeCabin" || scene == "Bridge" || scene == "TheField";
-    anim->Play(TalkStateFor(scene, readsLocal ? Vars().GetLocalInt(1) : 0), 0, 0.f);
+    anim->Play(TalkStateFor(scene, readsLocal ? player::Vars().GetLocalInt(1) : 0), 0, 0.f);
   } else if (anim->IsCurrentState(0, "TalkToVozad_R")) {
     anim->Play("Blink_R", 0, 0.f);
   }
@@ -120,7 +113,7 @@ const IdleState* IdleStateHandler::Pose() {
 }
 
 void IdleStateHandler::OnFirstTick() {
-  const float now = Now();
+  const float now = player::Now();
   stateStartTime = lastAnimationEndTime = now;
   if (const IdleState* pose = Pose()) stateDuration = engine::Random::Range(pose->minTime, pose->maxTime);
   untilNextAnimation = engine::Random::Range(minAnimationFreq, maxAnimationFreq);
@@ -138,7 +131,7 @@ void IdleStateHandler::PickPose(float now) {
 void IdleStateHandler::OnTick() {
   engine::Animator* a = animator.get();
   if (!a) return;
-  const float now = Now();
+  const float now = player::Now();
   const bool idleParameter = a->GetBool("Idle");
   if (idleParameter && !idle) {
     lastAnimationEndTime = now;
@@ -187,8 +180,8 @@ void TurnCharacterWhenIdle::OnTick() {
   if (c->moveSpeed() > 0.f) {
     TimeToTurn = -1.f;
   } else if (TimeToTurn < 0.f) {
-    TimeToTurn = Now() + TurnDelay;
-  } else if (TimeToTurn < Now()) {
+    TimeToTurn = player::Now() + TurnDelay;
+  } else if (TimeToTurn < player::Now()) {
     c->LookRight();
   }
 }
@@ -289,7 +282,7 @@ void PlayingWithThemDolls::RevealDovaze() {
 void PlayingWithThemDolls::ChangeToPlayer() {
   if (framework::Cutscene* c = _PlayerSwitch.get()) c->Run();
 }
-void PlayingWithThemDolls::ChangeVariableToDoll() { Vars().SetLocalBool(8, true); }
+void PlayingWithThemDolls::ChangeVariableToDoll() { player::Vars().SetLocalBool(8, true); }
 void PlayingWithThemDolls::SetTalkingTrue() {
   if (engine::Animator* a = _anim.get()) a->SetBool("Talking", true);
 }
@@ -326,10 +319,10 @@ engine::Animator* KidnapperBird::BirdAnimator() const {
 
 void KidnapperBird::SyncAnimations() {
   if (engine::Animator* a = BirdAnimator()) a->Play("Flying", 0, 0.f);
-  Vars().SetLocalBool(3, false);
+  player::Vars().SetLocalBool(3, false);
 }
 
-void KidnapperBird::CanTalk() { Vars().SetLocalBool(3, true); }
+void KidnapperBird::CanTalk() { player::Vars().SetLocalBool(3, true); }
 
 void KidnapperBird::OnLateTick() {
   if (!_talking) {

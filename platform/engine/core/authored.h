@@ -56,6 +56,7 @@ struct ReadContext {
   std::string objectPath;  // the object being built
   std::string component;   // the component (or asset) type
   std::string field;       // the field
+  std::string directory;   // the game's folder: files named in fields are relative to it (empty: none may be named)
   const Resolver* resolver = nullptr;
   // Values come as text (input scripts): numbers and bools are parsed from strings.
   bool fromText = false;

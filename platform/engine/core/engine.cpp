@@ -96,7 +96,7 @@ Engine::Engine() : previous_(gCurrent) {
   gCurrent = this;
   for (const auto& hook : ResetHooks()) hook();
   Scheduler::SetCurrent(&scheduler_);
-  Log::Clear();
+  Log::SetLimits(Log::kDefaultFirst, Log::kDefaultLast);  // clears it
   Log::SetStamp(0, 0.0);
 }
 

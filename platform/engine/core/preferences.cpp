@@ -90,6 +90,8 @@ void Preferences::SetDirectory(const std::filesystem::path& directory) {
   if (directory_.empty()) return;  // memory only from now on, with what it holds
   values_.clear();
   dirty_ = false;
+  // What a write cut short left behind is never read; it goes before anything else.
+  RemoveLeftoverTemporaries(directory_, [](std::string_view target) { return target == kFileName; });
   ReadFile();
 }
 
@@ -144,8 +146,9 @@ bool Preferences::Save() {
   const Json root = {{"version", kFormatVersion}, {"values", std::move(values)}};
   // Keys and texts come from game code; bytes that are not UTF-8 are written replaced rather than failing.
   const std::string bytes = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  if (!WriteFileAtomically(FilePath(), bytes)) {
-    Log::Error(fmt::format("Preferences: could not write {}; the previous file is unchanged.", FilePath().string()));
+  if (std::string problem; !WriteFileAtomically(FilePath(), bytes, &problem)) {
+    Log::Error(fmt::format("Preferences: could not write {} ({}); the previous file is unchanged.", FilePath().string(),
+                           problem));
     return false;
   }
   dirty_ = false;

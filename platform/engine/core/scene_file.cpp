@@ -339,6 +339,7 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
     c.pointer = "/assets/" + std::to_string(i);
     c.errors = &errors;
     c.resolver = &resolver;
+    c.directory = directory.string();
     if (!a.is_object() || !a.contains("type") || !a["type"].is_string() || !a.contains("name") || !a["name"].is_string()) {
       c.Fail("expected an asset {\"type\": ..., \"name\": ..., \"fields\": {...}}");
       continue;
@@ -364,6 +365,7 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
   }
   for (Made& m : made) {
     if (!m.fields) {
+      m.asset->OnRead();
       m.asset->Validate(m.ctx);
       continue;
     }
@@ -377,6 +379,7 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
       else
         f->read(value, *m.asset, fc);
     }
+    m.asset->OnRead();
     m.asset->Validate(m.ctx);
   }
 }

@@ -1,0 +1,29 @@
+#pragma once
+// What every benchmark file shares: the allocation count of the whole binary
+// (global operator new is replaced once, in bench_main.cpp) and the process's
+// peak resident memory.
+
+#include <cstdint>
+
+namespace bench {
+
+// Calls of global operator new (every form) since the program started.
+uint64_t Allocations();
+// Peak resident set of the process so far, in MiB.
+double PeakResidentMiB();
+
+}  // namespace bench
+
+namespace bench {
+
+// The bare loops the engine's cases are compared with, each measured once per
+// run (the first time it is asked for) on the core the benchmark runs on,
+// best of five repeats: ns per struct for 10,000 plain structs that step
+// themselves by a velocity, the same for structs that place themselves by
+// the shake component's two noise samples, and ns per resume for 100,000
+// bare coroutines resumed in a plain loop.
+double BareMoveNsPerObject();
+double BareShakeNsPerObject();
+double BareCoroutineNsPerResume();
+
+}  // namespace bench
