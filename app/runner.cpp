@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include "app/components.h"
+#include "app/render_command.h"
 #include "app/report.h"
-#include "platform/engine/core/file_read.h"
+#include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -34,8 +36,8 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::path(".vellquarin");
 }
 
-int Fail(const std::vector<std::string>& errors) {
-  for (const auto& e : errors) std::cerr << "error: " << e << "\n";
+int Fail(const engine::Diagnostics& problems) {
+  for (const auto& d : problems) std::cerr << "error: " << d.Text() << "\n";
   return kBadInput;
 }
 
@@ -66,34 +68,37 @@ bool WriteReport(const std::string& path, const std::string& text) {
   return done == text.size();
 }
 
-int ErrorLines() {
-  int n = 0;
-  for (const engine::LogEntry& l : engine::Log::Entries()) n += l.level == engine::LogLevel::Error;
-  return n;
-}
-
 int Run(RunOptions& a) {
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   CheckRunOptions(a, errors);
+  std::vector<ScreenshotAt> shots(a.screenshots.size());
+  for (size_t i = 0; i < shots.size(); ++i) {
+    std::string error;
+    if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.Error(std::move(error));
+  }
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
+  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
 
   if (!a.input.empty()) {
     input::InputScript script;
-    std::string error = input::InputScript::Load(a.input, script);
-    if (error.empty()) error = script.CheckNames(runtime.input());
-    if (!error.empty()) return Fail({error});
+    if (!input::InputScript::Load(a.input, script, errors) || !script.CheckNames(runtime.input(), errors))
+      return Fail(errors);
     runtime.SetScript(std::move(script));
   }
 
   runtime.frameDelta = 1.0 / a.fps;
-  runtime.Start();
   engine::Engine& e = runtime.engine();
+  // Made before the start, so the first scene's sources are heard from their first frame.
+  if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
+  runtime.Start();
+  std::vector<std::string> shotFailures;
+  AttachScreenshots(e, std::move(shots), &shotFailures);
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -109,6 +114,13 @@ int Run(RunOptions& a) {
     }
   }
 
+  e.afterFrame = nullptr;
+  for (std::string& failure : shotFailures) errors.Error(std::move(failure));
+  if (!a.audioOut.empty())
+    if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty())
+      errors.Error(std::move(error));
+  if (!errors.empty()) return Fail(errors);
+
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
     const std::string text = report.dump(2) + "\n";
@@ -123,7 +135,7 @@ int Run(RunOptions& a) {
   if (a.report.empty()) std::cout << Summary(report);
   else if (a.summary) (a.report == "-" ? std::cerr : std::cout) << Summary(report);
   if (a.strict) {
-    if (const int n = ErrorLines(); n > 0) {
+    if (const uint64_t n = engine::Log::ErrorCount(); n > 0) {
       std::cerr << fmt::format("error: the run logged {} error line(s)\n", n);
       return kStrictFailure;
     }
@@ -168,7 +180,7 @@ int Schema() {
 }
 
 int Check(const std::string& target) {
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   framework::Runtime runtime;
   const fs::path file = ResolveTarget(target);
   if (!runtime.Load(file, errors)) return Fail(errors);
@@ -197,27 +209,33 @@ void AddRunOptions(CLI::App& cmd, RunOptions& run) {
   cmd.add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   cmd.add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   cmd.add_flag("--strict", run.strict, "exit 1 when the run logged any error line (after writing the report)");
+  cmd.add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
+  cmd.add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
+  cmd.add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
+  cmd.add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
 }
 
-void CheckRunOptions(RunOptions& a, std::vector<std::string>& errors) {
+void CheckRunOptions(RunOptions& a, engine::Diagnostics& errors) {
   if (!(a.fps >= input::kMinFrameRate && a.fps <= input::kMaxFrameRate))
-    errors.push_back(fmt::format("--fps must be from {} to {}", input::kMinFrameRate, input::kMaxFrameRate));
+    errors.Error(fmt::format("--fps must be from {} to {}", input::kMinFrameRate, input::kMaxFrameRate));
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
-    errors.push_back("--seconds must be 0 to 86400");
+    errors.Error("--seconds must be 0 to 86400");
   else if (a.seconds && errors.empty() && *a.seconds * a.fps > double(kMaxFrames))
-    errors.push_back(fmt::format("--seconds {} at --fps {} is more than the {} frames a run may have", *a.seconds,
+    errors.Error(fmt::format("--seconds {} at --fps {} is more than the {} frames a run may have", *a.seconds,
                                  a.fps, kMaxFrames));
   if (a.frames && (*a.frames < 0 || *a.frames > kMaxFrames))
-    errors.push_back(fmt::format("--frames must be 0 to {}", kMaxFrames));
+    errors.Error(fmt::format("--frames must be 0 to {}", kMaxFrames));
   if (!a.seedText.empty() && !ParseSeed(a.seedText, a.seed))
-    errors.push_back(fmt::format("--seed \"{}\": expected a whole number from 0 to {}", a.seedText, UINT64_MAX));
+    errors.Error(fmt::format("--seed \"{}\": expected a whole number from 0 to {}", a.seedText, UINT64_MAX));
   std::error_code ec;
   if (!a.dataDir.empty() && fs::exists(a.dataDir, ec) && !fs::is_directory(a.dataDir, ec))
-    errors.push_back(fmt::format("--data-dir {}: {}", a.dataDir,
+    errors.Error(fmt::format("--data-dir {}: {}", a.dataDir,
                                  engine::NotARegularFile(a.dataDir).empty() ? "is a regular file, not a folder"
                                                                             : "is not a folder"));
   if (!a.report.empty() && a.report != "-" && fs::is_directory(a.report, ec))
-    errors.push_back(fmt::format("--report {}: is a directory, not a file", a.report));
+    errors.Error(fmt::format("--report {}: is a directory, not a file", a.report));
+  if (a.logFirst < 0 || a.logFirst > kMaxLogLines) errors.Error(fmt::format("--log-first must be 0 to {}", kMaxLogLines));
+  if (a.logLast < 0 || a.logLast > kMaxLogLines) errors.Error(fmt::format("--log-last must be 0 to {}", kMaxLogLines));
 }
 
 int Main(int argc, char** argv) {

@@ -12,6 +12,9 @@
 namespace CLI {
 class App;
 }
+namespace engine {
+class Diagnostics;
+}
 
 namespace app {
 
@@ -19,6 +22,7 @@ inline constexpr const char* kVersion = "0.1.0";
 inline constexpr int kBadInput = 2;         // exit status for bad arguments or files
 inline constexpr int kStrictFailure = 1;    // exit status of a --strict run that logged error lines
 inline constexpr int64_t kMaxFrames = 10'000'000;
+inline constexpr int64_t kMaxLogLines = 10'000'000;
 
 struct RunOptions {
   std::string target;
@@ -30,6 +34,10 @@ struct RunOptions {
   std::string input;
   std::string report;
   std::string dataDir;
+  std::string audioOut;
+  int64_t logFirst = 100000;  // as the log's default limits
+  int64_t logLast = 10000;
+  std::vector<std::string> screenshots;  // FRAME:FILE
   bool summary = false;
   bool verbose = false;
   bool strict = false;
@@ -38,8 +46,8 @@ struct RunOptions {
 // Adds the options of a run (all but TARGET's help text) to `command`.
 void AddRunOptions(CLI::App& command, RunOptions& options);
 // Checks the options before anything loads: ranges, the seed, the data and
-// report paths. Messages are appended to `errors`.
-void CheckRunOptions(RunOptions& options, std::vector<std::string>& errors);
+// report paths, the log limits. Problems are added to `errors`.
+void CheckRunOptions(RunOptions& options, engine::Diagnostics& errors);
 // A folder given as a target stands for its game.json; anything else is
 // taken as given (the reader says what it is when it is not a file).
 std::filesystem::path ResolveTarget(const std::string& target);

@@ -8,6 +8,7 @@
 
 #include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_file.h"
 
 namespace input {
 namespace {
@@ -124,24 +125,16 @@ void InputSystem::ApplyBindings() {
   engine_.mapping_.Build(bindings_.engine);
 }
 
-std::string InputSystem::LoadBindings(const nlohmann::json& document, std::string_view fileName,
-                                      std::string_view at) {
-  std::string error = MergeBindings(document, fileName, bindings_, at);
-  if (error.empty()) ApplyBindings();
-  return error;
+bool InputSystem::LoadBindings(const nlohmann::json& document, std::string_view fileName, engine::Diagnostics& out,
+                               std::string_view at) {
+  if (!MergeBindings(document, fileName, bindings_, out, at)) return false;
+  ApplyBindings();
+  return true;
 }
 
-std::string InputSystem::LoadBindingsFile(const std::string& path) {
-  std::string text;
-  if (const engine::ReadProblem problem = engine::ReadRegularFile(path, engine::kMaxGameFileBytes, text))
-    return fmt::format("{}: {}", path, problem.text);
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error& e) {  // the library reports the position only this way
-    return fmt::format("{}: not valid JSON (at byte {}): {}", path, e.byte, e.what());
-  }
-  return LoadBindings(document, path);
+bool InputSystem::LoadBindingsFile(const std::string& path, engine::Diagnostics& out) {
+  const std::optional<nlohmann::json> document = engine::ReadJsonFile(path, out);
+  return document && LoadBindings(*document, path, out);
 }
 
 void InputSystem::ResetBindings() {
