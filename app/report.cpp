@@ -42,12 +42,14 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
     log.push_back({{"frame", l.frame}, {"time", l.time}, {"level", engine::LogLevelName(l.level)}, {"text", l.text}});
   r["log"] = std::move(log);
   if (const uint64_t dropped = engine::Log::Dropped()) r["logDropped"] = dropped;
+  r["errorLines"] = engine::Log::ErrorCount();  // dropped ones included
   // Every object with its components' authored fields, references as paths.
   const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
   e.ForEachObject([&](engine::SceneObject& o) {
     const engine::Vector3 p = o.transform().position();
     nlohmann::json components = nlohmann::json::object();
+    nlohmann::json state = nlohmann::json::object();  // the run-time state components declare
     for (size_t i = 1; i < o.components().size(); ++i) {
       const engine::Component& c = *o.components()[i];
       if (!c.type().registered) continue;
@@ -55,11 +57,17 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
       for (const engine::FieldInfo& f : c.type().fields) fields[f.name] = f.write(c, paths);
       fields["enabled"] = c.enabled();
       components[c.type().name] = std::move(fields);
+      if (c.type().state.empty()) continue;
+      nlohmann::json values = nlohmann::json::object();
+      for (const engine::StateInfo& st : c.type().state) values[st.name] = st.read(c, paths);
+      state[c.type().name] = std::move(values);
     }
-    objects.push_back({{"path", o.Path()},
-                       {"active", o.activeInHierarchy()},
-                       {"position", {p.x, p.y, p.z}},
-                       {"components", std::move(components)}});
+    nlohmann::json entry = {{"path", o.Path()},
+                            {"active", o.activeInHierarchy()},
+                            {"position", {p.x, p.y, p.z}},
+                            {"components", std::move(components)}};
+    if (!state.empty()) entry["state"] = std::move(state);
+    objects.push_back(std::move(entry));
   });
   r["objects"] = std::move(objects);
   return r;
@@ -100,9 +108,12 @@ std::string Summary(const nlohmann::json& r) {
     s += "\n";
   }
   const auto& log = r["log"];
-  int errors = 0;
-  for (const auto& l : log) errors += l["level"] == "error";
-  s += fmt::format("log: {} line(s), {} error(s)", log.size(), errors);
+  // Error lines of the whole run, also those the bounded log dropped.
+  uint64_t errors = 0;
+  if (r.contains("errorLines")) errors = r["errorLines"].get<uint64_t>();
+  else
+    for (const auto& l : log) errors += l["level"] == "error";
+  s += fmt::format("log: {} line(s), {} error line(s)", log.size(), errors);
   if (r.contains("logDropped"))
     s += fmt::format(", {} line(s) dropped between the first {} and the last {}", r["logDropped"].get<uint64_t>(),
                      engine::Log::FirstLimit(), engine::Log::LastLimit());

@@ -15,6 +15,7 @@
 #include "app/components.h"
 #include "app/render_command.h"
 #include "app/report.h"
+#include "app/story_check.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/file_read.h"
@@ -183,7 +184,7 @@ int Check(const std::string& target) {
   engine::Diagnostics errors;
   framework::Runtime runtime;
   const fs::path file = ResolveTarget(target);
-  if (!runtime.Load(file, errors)) return Fail(errors);
+  if (!runtime.Load(file, errors) || !CheckStory(runtime, errors)) return Fail(errors);
   std::cout << fmt::format("{}: ok ({} scene(s), {} resource(s))\n", file.string(), runtime.engine().scenes().size(),
                            runtime.engine().assets().size());
   return 0;
