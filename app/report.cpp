@@ -8,6 +8,9 @@
 
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/framework/dialogue.h"
+#include "platform/framework/options.h"
 #include "platform/framework/runtime.h"
 
 namespace app {
@@ -43,11 +46,30 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
   r["log"] = std::move(log);
   if (const uint64_t dropped = engine::Log::Dropped()) r["logDropped"] = dropped;
   r["errorLines"] = engine::Log::ErrorCount();  // dropped ones included
+  // What was said: in order, as shown.
+  const framework::Languages& languages = e.Service<framework::Languages>();
+  nlohmann::json speech = nlohmann::json::array();
+  for (const framework::SaidLine& l : e.Service<framework::DialogueState>().history())
+    speech.push_back({{"frame", l.frame},
+                      {"time", l.time},
+                      {"speaker", l.speaker},
+                      {"lineID", l.lineID},
+                      {"language", languages.Name(l.language)},
+                      {"text", l.text},
+                      {"skipped", l.skipped}});
+  r["speech"] = std::move(speech);
+  // The global shader floats and the framework's settings (which the game may change as it runs).
+  nlohmann::json shaderFloats = nlohmann::json::object();
+  if (const auto* globals = e.FindService<engine::ShaderGlobals>())
+    for (const auto& [name, value] : globals->floats) shaderFloats[name] = value;
+  r["shaderFloats"] = std::move(shaderFloats);
+  r["settings"] = engine::Codec<framework::Settings>::Write(e.Service<framework::Settings>(), engine::WriteContext());
   // Every object with its components' authored fields, references as paths.
   const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
   e.ForEachObject([&](engine::SceneObject& o) {
     const engine::Vector3 p = o.transform().position();
+    const engine::Vector3 euler = o.transform().eulerAngles();
     nlohmann::json components = nlohmann::json::object();
     nlohmann::json state = nlohmann::json::object();  // the run-time state components declare
     for (size_t i = 1; i < o.components().size(); ++i) {
@@ -65,6 +87,7 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
     nlohmann::json entry = {{"path", o.Path()},
                             {"active", o.activeInHierarchy()},
                             {"position", {p.x, p.y, p.z}},
+                            {"rotation", {euler.x, euler.y, euler.z}},
                             {"components", std::move(components)}};
     if (!state.empty()) entry["state"] = std::move(state);
     objects.push_back(std::move(entry));
@@ -121,6 +144,15 @@ std::string Summary(const nlohmann::json& r) {
   for (const auto& l : log)
     s += fmt::format("  [{:>5} {:7.3f}] {}{}\n", l["frame"].get<int64_t>(), l["time"].get<double>(),
                      l["level"] == "error" ? "ERROR " : "", l["text"].get<std::string>());
+  if (r.contains("speech") && !r["speech"].empty()) {
+    s += fmt::format("speech: {} line(s)\n", r["speech"].size());
+    for (const auto& l : r["speech"]) {
+      const std::string speaker = l["speaker"].get<std::string>();
+      s += fmt::format("  [{:>5} {:7.3f}] {}: {}{}\n", l["frame"].get<int64_t>(), l["time"].get<double>(),
+                       speaker.empty() ? "(narrator)" : speaker, l["text"].get<std::string>(),
+                       l["skipped"].get<bool>() ? " (skipped)" : "");
+    }
+  }
   const auto& objects = r["objects"];
   if (!objects.empty()) {
     // Roots and their children; deeper objects are counted, not listed (the report has them all).

@@ -30,13 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
-  return std::filesystem::path(".vellquarin");
-}
-
 int Fail(const engine::Diagnostics& problems) {
   for (const auto& d : problems) std::cerr << "error: " << d.Text() << "\n";
   return kBadInput;
@@ -83,8 +76,9 @@ int Run(RunOptions& a) {
   framework::Runtime runtime;
   engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
   engine::Random::Seed(a.seed);
-  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
+  // One folder per game by default, so two games never share save slots.
+  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir(runtime.game()->name) : std::filesystem::path(a.dataDir);
 
   if (!a.input.empty()) {
     input::InputScript script;
@@ -191,6 +185,29 @@ int Check(const std::string& target) {
 }
 
 }  // namespace
+
+std::string DataFolderName(std::string_view gameName) {
+  // The name comes from the game file: only plain characters, so it can never
+  // climb out of the data folder or name a hidden one.
+  std::string out;
+  for (const char c : gameName.substr(0, 100)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                       c == '-' || c == '_' || c == '.';
+    out += plain ? c : '_';
+  }
+  while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(0, 1);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.empty() ? std::string("game") : out;
+}
+
+std::filesystem::path DefaultDataDir(std::string_view gameName) {
+  std::filesystem::path root = ".vellquarin";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    root = std::filesystem::path(xdg) / "vellquarin";
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    root = std::filesystem::path(home) / ".local" / "share" / "vellquarin";
+  return root / DataFolderName(gameName);
+}
 
 std::filesystem::path ResolveTarget(const std::string& target) {
   std::error_code ec;

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev xvfb xauth
   vorbis-tools
+  python3 python3-jsonschema  # the schema test validates the shipped files
 )
 missing=()
 for p in "${packages[@]}"; do

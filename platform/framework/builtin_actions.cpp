@@ -446,6 +446,18 @@ float ActionSaveGame::Run() {
   return 0.f;
 }
 
+// ------------------------------------------------------------ ActionLoadGame
+
+ActionLoadGame::ActionLoadGame() {
+  Describe(*this, "Save: Load the game", "Loads the save in a slot (0: the autosave).", kCategoryScene);
+}
+
+float ActionLoadGame::Run() {
+  // The save system writes why when there is nothing to load.
+  if (!SaveStore::Current().Load(id)) Log::Error(fmt::format("Save: Load the game: slot {} was not loaded.", id));
+  return 0.f;
+}
+
 // ------------------------------------------------------- ActionCheckVariable
 
 ActionCheckVariable::ActionCheckVariable() {
@@ -598,6 +610,8 @@ VQ_ELEMENT(ActionSaveGame) {
   t.Field("id", &ActionSaveGame::id);
   t.Field("label", &ActionSaveGame::label);
 }
+
+VQ_ELEMENT(ActionLoadGame) { t.Field("id", &ActionLoadGame::id); }
 
 VQ_ELEMENT(ActionCheckVariable) {
   t.Field("scope", &ActionCheckVariable::scope);

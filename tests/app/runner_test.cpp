@@ -112,6 +112,23 @@ TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
   EXPECT_TRUE(over);
   EXPECT_GT(hits, 0);
   EXPECT_EQ(report["locals"]["2"], hits - misses);  // the cabinet's result: hits minus misses
+  // What was said, the shader floats the choice set, the settings, rotations and animator states.
+  ASSERT_FALSE(report["speech"].empty());
+  for (const char* key : {"frame", "time", "speaker", "lineID", "language", "text", "skipped"})
+    EXPECT_TRUE(report["speech"][0].contains(key)) << key;
+  EXPECT_EQ(report["speech"][0]["language"], "English");
+  EXPECT_TRUE(report["shaderFloats"].is_object());
+  EXPECT_TRUE(report["settings"].contains("allowSpeechSkipping")) << report["settings"].dump();
+  bool animated = false;
+  for (const auto& o : report["objects"]) {
+    EXPECT_EQ(o["rotation"].size(), 3u);
+    if (!o.contains("state") || !o["state"].contains("Animator")) continue;
+    animated = true;
+    EXPECT_FALSE(o["state"]["Animator"]["layers"][0]["state"].get<std::string>().empty()) << o.dump();
+    EXPECT_TRUE(o["state"]["Animator"]["layers"][0].contains("normalizedTime"));
+    EXPECT_TRUE(o["state"]["Animator"]["parameters"].is_object());
+  }
+  EXPECT_TRUE(animated);
   // The cabinet's run-time state is listed under it.
   bool listed = false;
   for (const auto& o : report["objects"]) {
@@ -394,6 +411,19 @@ TEST_F(Runner, SliderFillAndLightColourAreBindableByName) {
   for (const auto& o : report["objects"]) byPath[o["path"]] = o;
   EXPECT_NEAR(byPath["Bar"]["state"]["Slider_Bar"]["fillAmount"].get<double>(), 0.7, 1e-6);
   EXPECT_EQ(byPath["Light"]["state"]["Whackafox_Light"]["color"], "Red");
+}
+
+TEST(DataFolder, EachGameHasItsOwnAndItsNameStaysInsideIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Vellquarin Demo", "Vellquarin Demo"}, {"../../etc", "_.._etc"}, {"a/b\\c", "a_b_c"},
+      {".hidden", "hidden"},                  {"", "game"},             {"..", "game"},
+      {"caf\xc3\xa9", "caf__"},
+  };
+  for (const auto& [name, folder] : cases) EXPECT_EQ(app::DataFolderName(name), folder) << name;
+  ::setenv("XDG_DATA_HOME", "/data", 1);
+  EXPECT_EQ(app::DefaultDataDir("Demo"), fs::path("/data/vellquarin/Demo"));
+  EXPECT_NE(app::DefaultDataDir("Demo"), app::DefaultDataDir("Walkway"));
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(Summary, RoundsNumbersForPeople) {

@@ -209,6 +209,15 @@ class TypeBuilder {
                            }});
     return *this;
   }
+  // Or what a function makes of the component (several values in one).
+  template <class F>
+  TypeBuilder& StateFn(std::string name, F fn) {
+    type_.state.push_back({std::move(name), [fn](const Object& o, const WriteContext& w) {
+                             using R = std::decay_t<std::invoke_result_t<F, const C&>>;
+                             return Codec<R>::Write(fn(static_cast<const C&>(o)), w);
+                           }});
+    return *this;
+  }
   template <class V, class Owner>
     requires(!std::is_function_v<V>)
   TypeBuilder& State(std::string name, V Owner::*member) {
