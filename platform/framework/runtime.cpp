@@ -123,6 +123,7 @@ void Runtime::Step(double delta) {
   engine_.BeginFrame(delta);
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
   input_.BeginFrame(delta);
+  interface_.Update(engine_, input_);
   engine_.RunFrame();
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +114,8 @@ TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
   EXPECT_TRUE(over);
   EXPECT_GT(hits, 0);
   EXPECT_EQ(report["locals"]["2"], hits - misses);  // the cabinet's result: hits minus misses
+  EXPECT_GE(hits, 7) << "a good game: most of the nine foxes hit";
+  EXPECT_LE(misses, 1);
   // What was said, the shader floats the choice set, the settings, rotations and animator states.
   ASSERT_FALSE(report["speech"].empty());
   for (const char* key : {"frame", "time", "speaker", "lineID", "language", "text", "skipped"})
@@ -140,6 +144,16 @@ TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
     for (const char* key : {"foxesShown", "canHit", "hardMode"}) EXPECT_TRUE(state.contains(key)) << key;
   }
   EXPECT_TRUE(listed);
+}
+
+TEST_F(Runner, DemoHasAPoorGameToo) {
+  const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+  const std::string script = std::string(VQ_SOURCE_DIR) + "/scenes/demo/play_poor.input";
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "45", "--seed", "1", "--report", out}), 0) << lastError;
+  const auto report = nlohmann::json::parse(Read(out));
+  EXPECT_EQ(report["scene"], "Arcade");
+  EXPECT_LT(report["locals"]["2"].get<int>(), 0) << "more misses than hits";
 }
 
 TEST_F(Runner, ComponentReferenceShowsFieldsOperationsAndWhatATypeUses) {
@@ -411,6 +425,63 @@ TEST_F(Runner, SliderFillAndLightColourAreBindableByName) {
   for (const auto& o : report["objects"]) byPath[o["path"]] = o;
   EXPECT_NEAR(byPath["Bar"]["state"]["Slider_Bar"]["fillAmount"].get<double>(), 0.7, 1e-6);
   EXPECT_EQ(byPath["Light"]["state"]["Whackafox_Light"]["color"], "Red");
+}
+
+TEST_F(Runner, MenusAnswerClicksKeysAndTheInterfaceAxes) {
+  // Three buttons side by side on a screen canvas; each press sets its own image's fill.
+  auto button = [](const char* name, int x) {
+    return fmt::format(R"({{"name": "{0}", "position": [{1}, 0], "components": [
+        {{"type": "RectTransform", "fields": {{"sizeDelta": [200, 100]}}}}, {{"type": "Image"}},
+        {{"type": "Button", "fields": {{"onClick": [
+          {{"object": "UI/{0}", "component": "Image", "operation": "SetFillAmount", "args": [0.5]}}]}}}}]}})",
+                       name, x);
+  };
+  const std::string scene = Write("menu.scene.json", R"({"objects": [
+      {"name": "Events", "components": [{"type": "EventSystem", "fields": {"onCancel": [
+        {"object": "Back", "component": "Image", "operation": "SetFillAmount", "args": [0.5]}]}}]},
+      {"name": "Back", "components": [{"type": "Image"}]},
+      {"name": "UI", "components": [{"type": "Canvas"}], "children": [)" +
+                                                      button("Left", -300) + "," + button("Middle", 0) + "," +
+                                                      button("Right", 300) + "]}]}");
+  struct Case {
+    std::string script;
+    std::vector<std::string> pressed;  // images at 0.5 afterwards
+    std::string selected;
+  };
+  const std::vector<Case> cases = {
+      // A click (down and up over the button) presses it and selects it; one beside all buttons nothing.
+      {"0.1 mouse-move 660 540\n0.1 mouse 0 0.05\n0.3 mouse-move 960 800\n0.3 mouse 0 0.05\n", {"Left"}, "UI/Left"},
+      // A tap that ends on a button.
+      {"0.1 touch Began 1260 560\n0.2 touch Ended 1260 560\n", {"Right"}, "UI/Right"},
+      // The axis selects (the first button, then the next to the right); Return presses the selection.
+      {"0.1 engine-axis UIHorizontal 1 0.1\n0.3 engine-axis UIHorizontal 1 0.1\n0.5 key Return 0.05\n", {"Middle"},
+       "UI/Middle"},
+      {"0.1 mouse-move 1260 540\n0.1 mouse 0 0.05\n0.3 engine-axis UIHorizontal -1 0.1\n0.5 gamepad A 0.05\n",
+       {"Right", "Middle"}, "UI/Middle"},
+      // "UICancel" raises the event system's listeners.
+      {"0.1 key Escape 0.05\n", {"Back"}, ""},
+  };
+  const std::string out = (dir / "r.json").string();
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCli({"run", scene, "--seconds", "1", "--input", Write("in.input", c.script), "--report", out}), 0)
+        << lastError;
+    const auto report = nlohmann::json::parse(Read(out));
+    std::vector<std::string> pressed;
+    std::string selected;
+    for (const auto& o : report["objects"]) {
+      if (o["components"].contains("Image") && o["components"]["Image"]["fillAmount"] == 0.5) {
+        const std::string path = o["path"];
+        pressed.push_back(path.substr(path.rfind('/') + 1));
+      }
+      if (o["path"] == "Events" && o["state"]["EventSystem"]["selected"].is_string())
+        selected = o["state"]["EventSystem"]["selected"];
+    }
+    std::sort(pressed.begin(), pressed.end());
+    std::vector<std::string> expected = c.pressed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pressed, expected) << c.script;
+    EXPECT_EQ(selected, c.selected) << c.script;
+  }
 }
 
 TEST(DataFolder, EachGameHasItsOwnAndItsNameStaysInsideIt) {
