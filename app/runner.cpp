@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ struct RunArgs {
   std::string input;
   std::string report;
   std::string dataDir;
+  std::string scene;
   std::string audioOut;
   bool summary = false;
   bool verbose = false;
@@ -75,6 +77,14 @@ int Run(const RunArgs& a) {
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
+  if (!a.scene.empty()) {
+    const auto& scenes = runtime.engine().scenes();
+    if (std::none_of(scenes.begin(), scenes.end(), [&](const engine::SceneData& s) { return s.name == a.scene; })) {
+      errors.Error(fmt::format("--scene: {} has no scene named \"{}\"", a.target, a.scene));
+      return Fail(errors);
+    }
+    runtime.startScene = a.scene;
+  }
 
   if (!a.input.empty()) {
     input::InputScript script;
@@ -144,6 +154,7 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--input", run.input, "input script to replay");
   runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  runCmd->add_option("--scene", run.scene, "start in the game's scene NAME instead of its start scene");
   runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");

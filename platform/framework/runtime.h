@@ -45,6 +45,8 @@ class Runtime : public input::ScriptHooks {
   // One frame of `delta` real seconds: clocks, input, then the engine's frame.
   void Step(double delta);
 
+  // The scene Start opens instead of the game's start scene (the runner's --scene); empty: the game's.
+  std::string startScene;
   // Where preferences and saves live (the runner's --data-dir); taken at Start, or at once with UseDataDir.
   std::filesystem::path dataDir;
   // Points the preference store and the save slots at `dataDir` (empty: memory only, no saving).

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/random.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/time.h"
@@ -189,6 +190,12 @@ void AI_Bird::OnTriggerStay(engine::Collider2D& other) {
 }
 
 // -------------------------------------------------------- ZezaFlockMovement
+
+// Released for the rest of the game: a new game (an engine reset) starts with the flock held.
+[[maybe_unused]] static const bool kFlockReset = [] {
+  engine::Engine::AddResetHook([] { ZezaFlockMovement::_releaseTheBirds = false; });
+  return true;
+}();
 
 void ZezaFlockMovement::OnCreate() {
   ChangeMoveSpeed();

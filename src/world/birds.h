@@ -91,7 +91,7 @@ class ZezaFlockMovement : public engine::Component {
   int _dir = 0;              // vertical direction: 0 level, 1 up, 2 down
   float _verticalSpeed = 0.f;
 
-  // Shared by every flock bird for the rest of the game once set; never reset.
+  // Shared by every flock bird for the rest of the game once set; only a new game clears it.
   static inline bool _releaseTheBirds = false;
 
   // --- run-time state

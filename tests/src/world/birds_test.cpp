@@ -178,6 +178,7 @@ TEST_F(Birds, AFlockBirdWaitsForReleaseThenClimbsFromItsSecondFrame) {
   EXPECT_NEAR(flock->transform().position().y, 2.f / 60, 1e-5);
 
   // The release holds for every later flock, in every later scene.
+  ASSERT_TRUE(testing_support::LoadScene(e, R"({"objects": []})", "Later").empty());
   SceneObject* late = e.CreateObject("Late");
   auto* second = late->AddComponent<ZezaFlockMovement>();
   second->minimumSpeed = second->MaximumSpeed = 1.f;
