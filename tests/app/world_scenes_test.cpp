@@ -104,6 +104,18 @@ TEST_F(WorldScenes, TheWalkScrollsThePathAndReRollsTheRoadside) {
   EXPECT_NEAR(x, -9 - 3 * 12 + 2 * 26, 0.1);
 }
 
+TEST_F(WorldScenes, TheCarouselChasesThenBlinksAndItsRingRunsAlong) {
+  const json r = Play("Carousel", "carousel", "7");
+  EXPECT_EQ(Errors(r), 0);
+  // Fifteen chases of three 0.15 s steps end at 6.75 s: at 7 s the roof is in the blink's first pause.
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE((*Object(r, "Roof/Bulb" + std::to_string(i)))["components"]["SpriteRenderer"]["sprite"].is_null()) << i;
+  // A step every 0.2 s (twelve frames) from the first frame: 35 by 7 s, the last with the bright bulb on 1.
+  EXPECT_EQ((*Object(r, "Ring"))["components"]["LightsAnimator_CarouselInside"]["_counter"], 35);
+  EXPECT_EQ((*Object(r, "Ring/Inner1"))["components"]["SpriteRenderer"]["sprite"], "Carousel/Art/White");
+  EXPECT_EQ((*Object(r, "Ring/Inner4"))["components"]["SpriteRenderer"]["sprite"], "Carousel/Art/Amber");
+}
+
 TEST_F(WorldScenes, TheSceneSelectorLeadsToTheChosenScene) {
   const std::string script = (dir / "select.input").string();
   std::ofstream(script) << "0.5 call Selector/Scenes Dropdown.SetValue 4\n1 call Selector/Go Button.Click\n";
