@@ -12,6 +12,7 @@
 
 #include "app/report.h"
 #include "platform/engine/audio/mixer.h"
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -44,6 +45,8 @@ struct RunArgs {
   std::string report;
   std::string dataDir;
   std::string audioOut;
+  std::string scene;
+  std::string clock;
   bool summary = false;
   bool verbose = false;
   int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
@@ -68,6 +71,14 @@ int Run(const RunArgs& a) {
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
+  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene))
+    return Fail({fmt::format("--scene: the game has no scene '{}'", a.scene)});
+  runtime.startScene = a.scene;
+  if (!a.clock.empty()) {
+    const auto start = engine::LocalDateTime::Parse(a.clock);
+    if (!start) return Fail({fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock)});
+    runtime.engine().Service<engine::DeviceClock>().SetStart(*start);
+  }
 
   if (!a.input.empty()) {
     input::InputScript script;
@@ -132,6 +143,8 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
   runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
+  runCmd->add_option("--scene", run.scene, "start in this scene of the game instead of its start scene");
+  runCmd->add_option("--clock", run.clock, "the device's date and time at the start, YYYY-MM-DDTHH:MM:SS (advances with the run)");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");

@@ -100,7 +100,7 @@ void Runtime::Start() {
   UseDataDir();
   engine_.Service<Options>().LoadSaved();  // what the player chose in earlier runs
   engine::Engine::RunProgramStart();
-  if (game_) engine_.LoadSceneNow(game_->startScene);
+  if (game_) engine_.LoadSceneNow(startScene.empty() ? game_->startScene : startScene);
 }
 
 void Runtime::UseDataDir() {
