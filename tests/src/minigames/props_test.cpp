@@ -187,7 +187,7 @@ TEST_F(Bridge, PlantsRecycleRubbishBobsAndTheStopFlagIsShared) {
 
 TEST_F(Bridge, LeavesFallUnderTheFirstChildAndGoWhenTheirFallEnds) {
   engine::Engine& e = runtime.engine();
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   auto data = nlohmann::json::parse(R"({"assets": [{"type": "AnimatorController", "name": "Fall", "fields": {"layers": [
       {"name": "Base", "states": [{"name": "still"}, {"name": "spin", "length": 0.5}, {"name": "drift", "length": 0.5}]}]}}],
     "templates": {"Leaf": {"name": "Leaf", "components": [{"type": "Animator", "fields": {"controller": "Fall"}}]}}})");
@@ -213,12 +213,12 @@ TEST_F(Bridge, LeavesFallUnderTheFirstChildAndGoWhenTheirFallEnds) {
 
 TEST_F(Bridge, VodoraBlinksOnlyWhenIdleAndAZeroWaitDoesNotHang) {
   engine::Engine& e = runtime.engine();
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   auto data = nlohmann::json::parse(R"({"assets": [{"type": "AnimatorController", "name": "Vodora", "fields": {
       "parameters": [{"name": "Idle", "type": "Bool"}, {"name": "CarryingStick", "type": "Bool"}],
       "layers": [{"name": "Base", "states": [{"name": "idle"}, {"name": "blink"}, {"name": "stick_blink"}]}]}}]})");
   engine::LoadResources(e, data, ".", "vodora.json", errors);
-  ASSERT_TRUE(errors.empty()) << errors[0];
+  ASSERT_TRUE(errors.empty()) << errors.Text();
   engine::SceneObject* vodora = e.CreateObject("Vodora");
   auto* r = vodora->AddComponent<engine::SpriteRenderer>();
   auto* a = vodora->AddComponent<engine::Animator>();
