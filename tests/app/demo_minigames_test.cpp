@@ -1,0 +1,146 @@
+// Each minigame of the demo game played through the runner by its input
+// script, the way a player would, checking the result the game keeps.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Played {
+  int rc = 0;
+  std::string error;
+  std::string text;  // the report as written
+};
+
+Played RunDemo(const fs::path& dir, const std::string& scene, const std::string& script, const std::string& seconds,
+               const std::string& tag, std::vector<std::string> extra = {}) {
+  const std::string demo = std::string(VQ_SOURCE_DIR) + "/scenes/demo/";
+  const std::string out = (dir / (tag + ".json")).string();
+  std::vector<std::string> args{"vellquarin", "run",        demo + "game.json",  "--scene", scene, "--input",
+                                demo + script, "--seconds", seconds,             "--seed",  "7",   "--report",
+                                out,          "--data-dir", (dir / "data").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Played p;
+  p.rc = app::Main(int(argv.size()), argv.data());
+  testing::internal::GetCapturedStdout();
+  p.error = testing::internal::GetCapturedStderr();
+  std::stringstream s;
+  s << std::ifstream(out).rdbuf();
+  p.text = s.str();
+  return p;
+}
+
+// The report with its objects keyed by path, so that a JSON pointer such as
+// "/objects/Ticket~1Field0~1Lose/active" reaches one object's state.
+json ByPath(const std::string& text) {
+  json report = json::parse(text);
+  json objects = json::object();
+  for (const auto& o : report["objects"]) objects[o["path"].get<std::string>()] = o;
+  report["objects"] = objects;
+  return report;
+}
+
+bool Logged(const json& report, const std::string& text) {
+  for (const auto& line : report["log"])
+    if (line["text"] == text) return true;
+  return false;
+}
+
+struct Minigame {
+  const char* name;
+  const char* scene;
+  const char* script;  // under scenes/demo/
+  const char* seconds;
+  std::vector<std::pair<const char*, json>> expected;  // JSON pointer into the report, value
+  std::vector<const char*> logLines;                   // lines the run must have written
+  std::vector<std::string> extra;                      // more runner arguments
+};
+
+class DemoMinigame : public ::testing::TestWithParam<Minigame> {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vq_demo_" + std::to_string(::getpid()) + "_" + GetParam().name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_P(DemoMinigame, ScriptPlaysItToItsResultTheSameEachTime) {
+  const Minigame& m = GetParam();
+  const Played a = RunDemo(dir, m.scene, m.script, m.seconds, "a", m.extra);
+  ASSERT_EQ(a.rc, 0) << a.error;
+  const Played b = RunDemo(dir, m.scene, m.script, m.seconds, "b", m.extra);
+  ASSERT_EQ(b.rc, 0) << b.error;
+  EXPECT_EQ(a.text, b.text) << "the same seed and script gave two different runs";
+  const json report = ByPath(a.text);
+  EXPECT_EQ(report["scene"], m.scene);
+  for (const auto& [pointer, value] : m.expected) {
+    const json::json_pointer p(pointer);
+    ASSERT_TRUE(report.contains(p)) << pointer;
+    EXPECT_EQ(report[p], value) << pointer;
+  }
+  for (const char* line : m.logLines) EXPECT_TRUE(Logged(report, line)) << line;
+  for (const auto& line : report["log"]) EXPECT_NE(line["level"], "error") << line["text"];
+}
+
+const Minigame kMinigames[] = {
+    {"Lottery", "Lottery", "minigames/lottery.input", "8",
+     {{"/locals/6", true},  // finished, a second after the third scratch
+      {"/globals/30", 6960936},
+      // scratched in the order middle, right, left: the left one, scratched last, loses
+      {"/objects/Ticket~1Field1~1Win/active", true},
+      {"/objects/Ticket~1Field2~1Win/active", true},
+      {"/objects/Ticket~1Field0~1Lose/active", true},
+      {"/objects/Ticket~1Field0~1Win/active", false},
+      {"/objects/Ticket~1Field1~1Lose/active", false},
+      {"/objects/Ticket~1Hand0/active", true},
+      {"/objects/Ticket~1Hand1/active", false}},
+     {}},
+    {"Keypad", "Keypad", "minigames/keypad.input", "8",
+     {{"/globals/48", true},  // the note was read
+      {"/globals/81", true},  // the right code, after it, opened the lock
+      {"/locals/0", "3"},
+      {"/locals/3", "7"},
+      {"/objects/Display~1Place1/components/TextLabel/text", "3"},
+      {"/objects/Display~1Place4/components/TextLabel/text", "7"}},
+     {"A note by the door: the code works now.", "The keypad opens."}},
+    {"Padlock", "Padlock", "minigames/padlock.input", "5",
+     {{"/globals/50", true},
+      {"/locals/0", 6},
+      {"/locals/1", 0},  // round past 9
+      {"/locals/4", 4},  // the fifth key turned the fifth wheel, round past 9
+      {"/objects/Wheels~1Wheel5/components/TextLabel/text", "4"}},
+     {"The padlock springs open."}},
+    {"Janitor", "Janitor", "minigames/janitor.input", "10",
+     {{"/locals/0", 1},
+      {"/locals/1", 3},  // left from 0 goes round to the last number
+      {"/locals/4", 1},
+      {"/locals/5", 1},  // opened once
+      {"/objects/Padlock~1Lock~1Wheel4~1Selector/components/SpriteRenderer/enabled", true},
+      {"/objects/Padlock~1Lock~1Wheel0~1Selector/components/SpriteRenderer/enabled", false},
+      {"/objects/Padlock~1Lock~1Wheel1~1N3/active", true}},
+     {"The janitor's padlock springs open."}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoMinigame, ::testing::ValuesIn(kMinigames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
