@@ -138,6 +138,13 @@ const Minigame kMinigames[] = {
       {"/objects/Padlock~1Lock~1Wheel0~1Selector/components/SpriteRenderer/enabled", false},
       {"/objects/Padlock~1Lock~1Wheel1~1N3/active", true}},
      {"The janitor's padlock springs open."}},
+    {"Slingshot", "Slingshot", "minigames/slingshot.input", "12",
+     {{"/locals/1", 0},     // the win stops the slingshot; the last press fires nothing
+      {"/locals/2", 1},     // one wrong hit, the hamster
+      {"/locals/3", true},  // the alarm rang
+      {"/objects/AlarmLight/components/SpriteRenderer/enabled", true},
+      {"/objects/AlarmLight2/components/SpriteRenderer/enabled", true}},
+     {"Not the hamster!", "The fire alarm rings."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMinigame, ::testing::ValuesIn(kMinigames),
