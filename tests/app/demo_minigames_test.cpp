@@ -145,6 +145,13 @@ const Minigame kMinigames[] = {
       {"/objects/AlarmLight/components/SpriteRenderer/enabled", true},
       {"/objects/AlarmLight2/components/SpriteRenderer/enabled", true}},
      {"Not the hamster!", "The fire alarm rings."}},
+    {"ZooMap", "ZooMap", "minigames/zoo_map.input", "7",
+     {{"/locals/4", 1},     // the statue was looked at
+      {"/locals/5", true},  // the right spot was found
+      {"/locals/6", 3},     // after three wrong ones
+      {"/objects/Map/active", false},
+      {"/objects/ZooPuzzle/active", false}},
+     {"Lists/LeaveMap (Cutscene)", "Tovelandra folds the map away.", "The tigers are there!"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMinigame, ::testing::ValuesIn(kMinigames),
