@@ -62,6 +62,17 @@ bool Logged(const json& report, const std::string& text) {
   return false;
 }
 
+// Equal, but positions and other measured numbers only to a thousandth.
+void ExpectMatches(const json& actual, const json& expected, const std::string& where) {
+  if (expected.is_number_float() && actual.is_number()) {
+    EXPECT_NEAR(actual.get<double>(), expected.get<double>(), 1e-3) << where;
+  } else if (expected.is_array() && actual.is_array() && actual.size() == expected.size()) {
+    for (size_t i = 0; i < expected.size(); ++i) ExpectMatches(actual[i], expected[i], where + "/" + std::to_string(i));
+  } else {
+    EXPECT_EQ(actual, expected) << where;
+  }
+}
+
 struct Minigame {
   const char* name;
   const char* scene;
@@ -95,7 +106,7 @@ TEST_P(DemoMinigame, ScriptPlaysItToItsResultTheSameEachTime) {
   for (const auto& [pointer, value] : m.expected) {
     const json::json_pointer p(pointer);
     ASSERT_TRUE(report.contains(p)) << pointer;
-    EXPECT_EQ(report[p], value) << pointer;
+    ExpectMatches(report[p], value, pointer);
   }
   for (const char* line : m.logLines) EXPECT_TRUE(Logged(report, line)) << line;
   for (const auto& line : report["log"]) EXPECT_NE(line["level"], "error") << line["text"];
@@ -152,6 +163,29 @@ const Minigame kMinigames[] = {
       {"/objects/Map/active", false},
       {"/objects/ZooPuzzle/active", false}},
      {"Lists/LeaveMap (Cutscene)", "Tovelandra folds the map away.", "The tigers are there!"}},
+    // The clock's hands point by their tips: the hour hand at 18:30 half-way between 6 and 7.
+    {"StudyOnThe9th", "Study", "minigames/study.input", "11",
+     {{"/locals/10", 9},  // Rorizure's diary at its last page
+      {"/locals/14", 9},  // Tovelandra's too; the press past it stayed there
+      {"/objects/Tovelandras Diary~1Page9/active", true},
+      {"/objects/Tovelandras Diary~1Page8/active", false},
+      {"/objects/Rorizures Diary/active", false},
+      {"/objects/Calendar~1Tens/components/SpriteRenderer/enabled", false},
+      {"/objects/Calendar~1Ones/components/SpriteRenderer/sprite", "Calendar/9"},
+      {"/objects/Clock~1Minute~1Tip/position", {5.0, 2.0, 0.0}},
+      {"/objects/Clock~1Hour~1Tip/position", {5.0 - 0.258819, 3.0 - 0.965926, 0.0}},
+      {"/objects/Film/components/Image/sprite", "Study/Frame2"},
+      {"/objects/Pictures/components/Image/sprite", "Study/Photo1"}},
+     {"Rorizure's diary is closed; Tovelandra opens her own."},
+     {"--clock", "2026-12-09T18:30:00"}},
+    {"StudyOnThe31st", "Study", "minigames/study.input", "11",
+     {{"/objects/Calendar~1Tens/components/SpriteRenderer/enabled", true},
+      {"/objects/Calendar~1Tens/components/SpriteRenderer/sprite", "Calendar/3"},
+      {"/objects/Calendar~1Ones/components/SpriteRenderer/sprite", "Calendar/1"},
+      {"/objects/Clock~1Minute~1Tip/position", {6.0, 3.0, 0.0}},
+      {"/objects/Clock~1Hour~1Tip/position", {5.0 - 0.608761, 3.0 - 0.793353, 0.0}}},
+     {},
+     {"--clock", "2026-12-31T07:15:00"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMinigame, ::testing::ValuesIn(kMinigames),
