@@ -186,6 +186,32 @@ const Minigame kMinigames[] = {
       {"/objects/Clock~1Hour~1Tip/position", {5.0 - 0.608761, 3.0 - 0.793353, 0.0}}},
      {},
      {"--clock", "2026-12-31T07:15:00"}},
+    {"PrizeMachine", "PrizeMachine", "minigames/prize_machine.input", "7",
+     {{"/globals/30", 0},      // six tickets: the doll (held, bought once), the toy, the coin
+      {"/globals/98", true},   // the toy
+      {"/locals/1", true},     // the coin
+      {"/locals/3", true},     // the doll
+      {"/objects/Machine~1Left/components/SpriteRenderer/enabled", false},
+      {"/objects/Machine~1Up/components/SpriteRenderer/enabled", false},
+      {"/objects/Machine~1Right/components/SpriteRenderer/enabled", false}},
+     {"The booth hands over six reward tickets.", "The doll for three tickets.", "The toy for two tickets.",
+      "A coin for one ticket."}},
+    {"Bridge", "Bridge", "minigames/bridge.input", "10",
+     {{"/locals/1", 0},
+      {"/objects/Boat/position", {1.0, -2.0, 0.0}},  // drifted for the seven seconds it was let
+      {"/objects/Water~1Reed1/components/SpriteRenderer/flipX", true},  // recycled in a new look
+      {"/objects/Water~1Can/position/1", -3.283}},
+     {"Tovelandra stops on the bridge.", "Tovelandra walks on."}},
+    {"FunRides", "FunRides", "minigames/fun_rides.input", "10",
+     {{"/locals/1", 2},
+      {"/objects/Vomit/components/SpriteRenderer/flipX", true},  // facing VOD's way
+      {"/objects/Vomit/components/SpriteRenderer/sortingOrder", 5}},  // just in front of him
+     {"VOD gets off the ride, green."}},
+    {"BrightLight", "BrightLight", "minigames/bright_light.input", "26",
+     {{"/locals/1", true},
+      {"/objects/White/components/SpriteRenderer/color", {1.0, 1.0, 1.0, 1.0}}},
+     {"The light grows brighter.", "It is warm, and very bright.", "Everything turns white.",
+      "Tovelandra walks into the light."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMinigame, ::testing::ValuesIn(kMinigames),
