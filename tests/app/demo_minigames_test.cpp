@@ -1,6 +1,7 @@
 // Each minigame of the demo game played through the runner by its input
 // script, the way a player would, checking the result the game keeps.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,7 +125,7 @@ const Minigame kMinigames[] = {
       {"/objects/Ticket~1Field1~1Lose/active", false},
       {"/objects/Ticket~1Hand0/active", true},
       {"/objects/Ticket~1Hand1/active", false}},
-     {}},
+     {}, {}},
     {"Keypad", "Keypad", "minigames/keypad.input", "8",
      {{"/globals/48", true},  // the note was read
       {"/globals/81", true},  // the right code, after it, opened the lock
@@ -132,14 +133,14 @@ const Minigame kMinigames[] = {
       {"/locals/3", "7"},
       {"/objects/Display~1Place1/components/TextLabel/text", "3"},
       {"/objects/Display~1Place4/components/TextLabel/text", "7"}},
-     {"A note by the door: the code works now.", "The keypad opens."}},
+     {"A note by the door: the code works now.", "The keypad opens."}, {}},
     {"Padlock", "Padlock", "minigames/padlock.input", "5",
      {{"/globals/50", true},
       {"/locals/0", 6},
       {"/locals/1", 0},  // round past 9
       {"/locals/4", 4},  // the fifth key turned the fifth wheel, round past 9
       {"/objects/Wheels~1Wheel5/components/TextLabel/text", "4"}},
-     {"The padlock springs open."}},
+     {"The padlock springs open."}, {}},
     {"Janitor", "Janitor", "minigames/janitor.input", "10",
      {{"/locals/0", 1},
       {"/locals/1", 3},  // left from 0 goes round to the last number
@@ -148,21 +149,21 @@ const Minigame kMinigames[] = {
       {"/objects/Padlock~1Lock~1Wheel4~1Selector/components/SpriteRenderer/enabled", true},
       {"/objects/Padlock~1Lock~1Wheel0~1Selector/components/SpriteRenderer/enabled", false},
       {"/objects/Padlock~1Lock~1Wheel1~1N3/active", true}},
-     {"The janitor's padlock springs open."}},
+     {"The janitor's padlock springs open."}, {}},
     {"Slingshot", "Slingshot", "minigames/slingshot.input", "12",
      {{"/locals/1", 0},     // the win stops the slingshot; the last press fires nothing
       {"/locals/2", 1},     // one wrong hit, the hamster
       {"/locals/3", true},  // the alarm rang
       {"/objects/AlarmLight/components/SpriteRenderer/enabled", true},
       {"/objects/AlarmLight2/components/SpriteRenderer/enabled", true}},
-     {"Not the hamster!", "The fire alarm rings."}},
+     {"Not the hamster!", "The fire alarm rings."}, {}},
     {"ZooMap", "ZooMap", "minigames/zoo_map.input", "7",
      {{"/locals/4", 1},     // the statue was looked at
       {"/locals/5", true},  // the right spot was found
       {"/locals/6", 3},     // after three wrong ones
       {"/objects/Map/active", false},
       {"/objects/ZooPuzzle/active", false}},
-     {"Lists/LeaveMap (Cutscene)", "Tovelandra folds the map away.", "The tigers are there!"}},
+     {"Lists/LeaveMap (Cutscene)", "Tovelandra folds the map away.", "The tigers are there!"}, {}},
     // The clock's hands point by their tips: the hour hand at 18:30 half-way between 6 and 7.
     {"StudyOnThe9th", "Study", "minigames/study.input", "11",
      {{"/locals/10", 9},  // Rorizure's diary at its last page
@@ -195,24 +196,41 @@ const Minigame kMinigames[] = {
       {"/objects/Machine~1Up/components/SpriteRenderer/enabled", false},
       {"/objects/Machine~1Right/components/SpriteRenderer/enabled", false}},
      {"The booth hands over six reward tickets.", "The doll for three tickets.", "The toy for two tickets.",
-      "A coin for one ticket."}},
+      "A coin for one ticket."}, {}},
     {"Bridge", "Bridge", "minigames/bridge.input", "10",
      {{"/locals/1", 0},
       {"/objects/Boat/position", {1.0, -2.0, 0.0}},  // drifted for the seven seconds it was let
-      {"/objects/Water~1Reed1/components/SpriteRenderer/flipX", true},  // recycled in a new look
+      {"/objects/Water~1Reed1/position/0", 4.033},  // past the left edge it came back from the right
       {"/objects/Water~1Can/position/1", -3.283}},
-     {"Tovelandra stops on the bridge.", "Tovelandra walks on."}},
+     {"Tovelandra stops on the bridge.", "Tovelandra walks on."}, {}},
     {"FunRides", "FunRides", "minigames/fun_rides.input", "10",
      {{"/locals/1", 2},
       {"/objects/Vomit/components/SpriteRenderer/flipX", true},  // facing VOD's way
       {"/objects/Vomit/components/SpriteRenderer/sortingOrder", 5}},  // just in front of him
-     {"VOD gets off the ride, green."}},
+     {"VOD gets off the ride, green."}, {}},
     {"BrightLight", "BrightLight", "minigames/bright_light.input", "26",
      {{"/locals/1", true},
       {"/objects/White/components/SpriteRenderer/color", {1.0, 1.0, 1.0, 1.0}}},
      {"The light grows brighter.", "It is warm, and very bright.", "Everything turns white.",
-      "Tovelandra walks into the light."}},
+      "Tovelandra walks into the light."}, {}},
 };
+
+TEST(DemoSceneSelect, ReachesAMinigameByTappingItsNameAndGo) {
+  const fs::path dir = fs::temp_directory_path() / ("vq_demo_select_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const Played p = RunDemo(dir, "_SceneSelect", "minigames/scene_select.input", "8", "select");
+  fs::remove_all(dir);
+  ASSERT_EQ(p.rc, 0) << p.error;
+  EXPECT_EQ(json::parse(p.text)["scene"], "Keypad");
+}
+
+TEST(DemoSceneSelect, ListsEveryMinigameScene) {
+  std::ifstream file(std::string(VQ_SOURCE_DIR) + "/scenes/demo/scene_select.scene.json");
+  const json scene = json::parse(file, nullptr, true, /*ignore_comments=*/true);
+  const json& options = scene["objects"][2]["children"][0]["components"][0]["fields"]["options"];
+  for (const Minigame& m : kMinigames)
+    EXPECT_NE(std::find(options.begin(), options.end(), m.scene), options.end()) << m.scene;
+}
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMinigame, ::testing::ValuesIn(kMinigames),
                          [](const auto& info) { return std::string(info.param.name); });
