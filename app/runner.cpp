@@ -14,6 +14,7 @@
 #include "app/render_command.h"
 #include "app/report.h"
 #include "platform/engine/audio/mixer.h"
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -45,8 +46,9 @@ struct RunArgs {
   std::string input;
   std::string report;
   std::string dataDir;
-  std::string scene;
   std::string audioOut;
+  std::string scene;
+  std::string clock;
   bool summary = false;
   bool verbose = false;
   int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
@@ -77,13 +79,18 @@ int Run(const RunArgs& a) {
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
-  if (!a.scene.empty()) {
-    const auto& scenes = runtime.engine().scenes();
-    if (std::none_of(scenes.begin(), scenes.end(), [&](const engine::SceneData& s) { return s.name == a.scene; })) {
-      errors.Error(fmt::format("--scene: {} has no scene named \"{}\"", a.target, a.scene));
+  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
+    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
+    return Fail(errors);
+  }
+  runtime.startScene = a.scene;
+  if (!a.clock.empty()) {
+    const auto start = engine::LocalDateTime::Parse(a.clock);
+    if (!start) {
+      errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
       return Fail(errors);
     }
-    runtime.startScene = a.scene;
+    runtime.engine().Service<engine::DeviceClock>().SetStart(*start);
   }
 
   if (!a.input.empty()) {
@@ -154,8 +161,9 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--input", run.input, "input script to replay");
   runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
-  runCmd->add_option("--scene", run.scene, "start in the game's scene NAME instead of its start scene");
   runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
+  runCmd->add_option("--scene", run.scene, "start in this scene of the game instead of its start scene");
+  runCmd->add_option("--clock", run.clock, "the device's date and time at the start, YYYY-MM-DDTHH:MM:SS (advances with the run)");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");

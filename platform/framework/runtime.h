@@ -37,6 +37,8 @@ class Runtime : public input::ScriptHooks {
   bool Load(const std::filesystem::path& target, engine::Diagnostics& out);
   // Runs the program-start hooks once and loads the start scene.
   void Start();
+  // When set before Start, the scene loaded in place of the game's start scene.
+  std::string startScene;
 
   // The input script replayed from the next frame on.
   void SetScript(input::InputScript script);
@@ -45,8 +47,6 @@ class Runtime : public input::ScriptHooks {
   // One frame of `delta` real seconds: clocks, input, then the engine's frame.
   void Step(double delta);
 
-  // The scene Start opens instead of the game's start scene (the runner's --scene); empty: the game's.
-  std::string startScene;
   // Where preferences and saves live (the runner's --data-dir); taken at Start, or at once with UseDataDir.
   std::filesystem::path dataDir;
   // Points the preference store and the save slots at `dataDir` (empty: memory only, no saving).

@@ -200,6 +200,9 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       {{"run", kDemo, "--input", badScript}, "bad.input: 2:1: bad TIME"},
       {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
       {{"launch", kDemo}, ""},
+      {{"run", kDemo, "--scene", "Nowhere"}, "--scene: the game has no scene 'Nowhere'"},
+      {{"run", kDemo, "--clock", "2026-13-01T10:00:00"}, "--clock: '2026-13-01T10:00:00' is not a date and time"},
+      {{"run", kDemo, "--clock", "tomorrow"}, "--clock: 'tomorrow'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunCli(c.args), 2) << c.args.front() << " " << (c.args.size() > 1 ? c.args[1] : "");

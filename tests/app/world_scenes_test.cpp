@@ -33,7 +33,7 @@ class WorldScenes : public ::testing::Test {
     const std::string out = (dir / (script + ".json")).string();
     const auto r = testing_support::RunCli({"run", kGame, "--scene", scene, "--seconds", seconds, "--data-dir",
                                             (dir / "data").string(), "--input",
-                                            std::string(VQ_SOURCE_DIR) + "/scenes/demo/" + script + ".input",
+                                            std::string(VQ_SOURCE_DIR) + "/scenes/demo/world/" + script + ".input",
                                             "--report", out});
     EXPECT_EQ(r.status, 0) << r.err;
     std::stringstream text;
@@ -118,7 +118,8 @@ TEST_F(WorldScenes, TheCarouselChasesThenBlinksAndItsRingRunsAlong) {
 
 TEST_F(WorldScenes, TheSceneSelectorLeadsToTheChosenScene) {
   const std::string script = (dir / "select.input").string();
-  std::ofstream(script) << "0.5 call Selector/Scenes Dropdown.SetValue 4\n1 call Selector/Go Button.Click\n";
+  // Storm is the sixteenth name: the first of the fourth row, at (-7, -1.5); Go is at (4, -3.5).
+  std::ofstream(script) << "0.5 mouse-move 204 378\n0.5 mouse 0\n1 mouse-move 1392 162\n1 mouse 0\n";
   const std::string out = (dir / "select.json").string();
   const auto r = testing_support::RunCli({"run", kGame, "--scene", "_SceneSelect", "--input", script, "--seconds", "3",
                                           "--data-dir", (dir / "data").string(), "--report", out});
@@ -131,7 +132,7 @@ TEST_F(WorldScenes, TheSceneSelectorLeadsToTheChosenScene) {
 TEST_F(WorldScenes, AnUnknownStartSceneIsRefused) {
   const auto r = testing_support::RunCli({"run", kGame, "--scene", "Nowhere", "--frames", "1"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("no scene named \"Nowhere\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no scene 'Nowhere'"), std::string::npos) << r.err;
 }
 
 }  // namespace
