@@ -48,9 +48,9 @@ void MovingObject::Destroy() {
   if (engine::SceneObject* v = _view.get()) SceneObjectExtensions::Destroy(*v);
 }
 
-// ------------------------------------------------------ MovingObjectSpawner
+// ------------------------------------------------------ DriftingSpawner
 
-void MovingObjectSpawner::OnCreate() {
+void DriftingSpawner::OnCreate() {
   _spawnPosition = transform().position();
   usable_ = !_movingObjectTypes.empty();
   if (!usable_) {
@@ -68,12 +68,12 @@ void MovingObjectSpawner::OnCreate() {
   }
 }
 
-void MovingObjectSpawner::OnTick() {
+void DriftingSpawner::OnTick() {
   Step(engine::Time::DeltaTime() + _prewarmTime);
   _prewarmTime = 0.f;
 }
 
-void MovingObjectSpawner::Step(float delta) {
+void DriftingSpawner::Step(float delta) {
   for (MovingObject& o : _aliveObjects) o.ManualUpdate(delta, _speedMultiplier);
   // The object that moves into a freed place is looked at in the next step.
   for (size_t i = 0; i < _aliveObjects.size(); ++i) {
@@ -95,7 +95,7 @@ void MovingObjectSpawner::Step(float delta) {
   _timeUntilNextSpawn += Random::Range(_minSpawnInterval, _maxSpawnInterval);
 }
 
-int MovingObjectSpawner::PickKindOnce() {
+int DriftingSpawner::PickKindOnce() {
   int best = 0;
   float bestDraw = -1.f;
   for (size_t i = 0; i < _movingObjectTypes.size(); ++i) {
@@ -108,7 +108,7 @@ int MovingObjectSpawner::PickKindOnce() {
   return best;
 }
 
-int MovingObjectSpawner::PickKind() {
+int DriftingSpawner::PickKind() {
   int pick = PickKindOnce();
   if (AllowsConsecutiveRule()) {
     int extra = 0;
@@ -125,7 +125,7 @@ int MovingObjectSpawner::PickKind() {
   return pick;
 }
 
-void MovingObjectSpawner::Spawn(int kind, float overshoot) {
+void DriftingSpawner::Spawn(int kind, float overshoot) {
   const Vector3 position = _spawnPosition + Vector3(0.f, Random::Range(_minHeightOffset, _maxHeightOffset), 0.f);
   Vector2 velocity = _scrollDirection;
   if (_scrollDirection.x != 0.f) velocity.x += Random::Range(-_speedVariation, _speedVariation);

@@ -57,7 +57,7 @@ class MovingObject {
 };
 
 // What the two spawners share; `Options` says where they differ.
-class MovingObjectSpawner : public engine::Component {
+class DriftingSpawner : public engine::Component {
  public:
   static constexpr float kWarmUpStep = 1.f / 60.f;
   static constexpr int kExtraPicks = 10001;  // further picks the consecutive rule may make
@@ -96,7 +96,7 @@ class MovingObjectSpawner : public engine::Component {
   bool usable_ = false;  // the kinds list can be spawned from
 };
 
-class RandomTranslateLerp : public MovingObjectSpawner {
+class RandomTranslateLerp : public DriftingSpawner {
  public:
   static constexpr float kStopped = 2147483648.f;  // 2^31 seconds
 
@@ -113,7 +113,7 @@ class RandomTranslateLerp : public MovingObjectSpawner {
 };
 
 // The reduced twin: picks may repeat freely, no multiplier, no operations.
-class RandomTranslateLerpSpawnAtPrefabY : public MovingObjectSpawner {
+class RandomTranslateLerpSpawnAtPrefabY : public DriftingSpawner {
  protected:
   bool AllowsConsecutiveRule() const override { return false; }
 };

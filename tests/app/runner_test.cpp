@@ -195,9 +195,9 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       {{"run", kDemo, "--frames", "many"}, "frames"},
       {{"run", (dir / "nothing.json").string()}, "nothing.json: no such file"},
       {{"run", unknownField}, "unknown.scene.json: /objects/0/components/0/fields/_idd"},
-      {{"run", malformed}, "malformed.scene.json:1:"},
+      {{"run", malformed}, "malformed.scene.json: 1:"},
       {{"check", malformed}, "malformed JSON"},
-      {{"run", kDemo, "--input", badScript}, "bad.input:2"},
+      {{"run", kDemo, "--input", badScript}, "bad.input: 2:1: bad TIME"},
       {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
       {{"launch", kDemo}, ""},
   };

@@ -111,7 +111,9 @@ TEST_F(Diaries, CalendarShowsTheDayInOneOrTwoDigits) {
     Step();
     EXPECT_EQ(almanacht->Ones->sprite->name, ones) << date;
     EXPECT_EQ(almanacht->Tens->enabled(), std::string(tens) != "") << date;
-    if (*tens) EXPECT_EQ(almanacht->Tens->sprite->name, tens) << date;
+    if (*tens) {
+      EXPECT_EQ(almanacht->Tens->sprite->name, tens) << date;
+    }
   }
 }
 
