@@ -15,15 +15,15 @@ namespace game {
 
 namespace {
 
-framework::StateHandler& State() { return framework::StateHandler::Current(); }
-bool Busy() { return !State().IsNormal(); }
+framework::StateHandler& TutorialState() { return framework::StateHandler::Current(); }
+bool StoryBusy() { return !TutorialState().IsNormal(); }
 
-void Deactivate(const engine::Ref<engine::SceneObject>& o) {
+void DeactivateHint(const engine::Ref<engine::SceneObject>& o) {
   if (engine::SceneObject* s = o.get()) s->SetActive(false);
 }
-bool IsActive(const engine::Ref<engine::SceneObject>& o) { return o && o->activeSelf(); }
+bool HintShown(const engine::Ref<engine::SceneObject>& o) { return o && o->activeSelf(); }
 
-void Run(const engine::Ref<framework::ActionList>& list) {
+void RunHintList(const engine::Ref<framework::ActionList>& list) {
   if (framework::ActionList* l = list.get()) l->Run();
 }
 
@@ -69,7 +69,7 @@ void FadeTutorial::OnDisable() {
 void FadeTutorial::OnActionListStarted() {
   framework::Variables& vars = framework::Variables::Current();
   // The hint's state is read first: a scene without the hint needs no flag.
-  if (IsActive(tutorial_Interact) && !vars.GetLocalBool(kInteractLearnt) && State().IsInCutscene()) {
+  if (HintShown(tutorial_Interact) && !vars.GetLocalBool(kInteractLearnt) && TutorialState().IsInCutscene()) {
     vars.SetLocalBool(kInteractLearnt, true);
     _fade = true;
   }
@@ -77,9 +77,9 @@ void FadeTutorial::OnActionListStarted() {
 
 void FadeTutorial::OnTick() {
   if (HintFade::Step(*this, _fade, _fadevalue, _fadeSpeed)) {
-    Deactivate(tutorial_Move);
-    Deactivate(tutorial_Interact);
-    Deactivate(tutorial_Glitter);
+    DeactivateHint(tutorial_Move);
+    DeactivateHint(tutorial_Interact);
+    DeactivateHint(tutorial_Glitter);
   }
   framework::Variables& vars = framework::Variables::Current();
   engine::Animator* anim = _PlayerAnim.get();
@@ -88,13 +88,13 @@ void FadeTutorial::OnTick() {
     LogMissing(*this, "animator on \"VOD\"");
   }
   const float moveSpeed = anim ? anim->GetFloat("MoveSpeed") : 0.f;
-  if (IsActive(tutorial_Move) && !vars.GetLocalBool(kMoveLearnt) && moveSpeed > 0.5f && State().IsNormal()) {
+  if (HintShown(tutorial_Move) && !vars.GetLocalBool(kMoveLearnt) && moveSpeed > 0.5f && TutorialState().IsNormal()) {
     vars.SetLocalBool(kMoveLearnt, true);
     _fade = true;
-    Run(activateHotspots);
+    RunHintList(activateHotspots);
   }
-  if (IsActive(tutorial_Glitter) && !vars.GetLocalBool(kGlitterLearnt) && InputActionsProbe::input().ActionDown("Sparkle") &&
-      State().IsInCutscene()) {
+  if (HintShown(tutorial_Glitter) && !vars.GetLocalBool(kGlitterLearnt) && InputActionsProbe::input().ActionDown("Sparkle") &&
+      TutorialState().IsInCutscene()) {
     vars.SetLocalBool(kGlitterLearnt, true);
     _fade = true;
   }
@@ -103,19 +103,19 @@ void FadeTutorial::OnTick() {
 // -------------------------------------------------------------- RunTutorial
 
 void RunTutorial::OnTick() {
-  if (HintFade::Step(*this, _fade, _fadevalue, _fadeSpeed)) Deactivate(tutorial_Run);
+  if (HintFade::Step(*this, _fade, _fadevalue, _fadeSpeed)) DeactivateHint(tutorial_Run);
 }
 
 // ------------------------------------------------------------- TutorialShow
 
 void TutorialShow::OnTick() {
-  if (show) Run(Busy() ? hiding : showing);
+  if (show) RunHintList(StoryBusy() ? hiding : showing);
 }
 
 // ------------------------------------------------------ FadeDuringCutscenes
 
 void FadeDuringCutscenes::OnTick() {
-  const bool visible = !Busy();
+  const bool visible = !StoryBusy();
   if (!_closeUp) {
     if (engine::SpriteRenderer* r = object().GetComponent<engine::SpriteRenderer>()) r->SetEnabled(visible);
     return;
@@ -127,7 +127,7 @@ void FadeDuringCutscenes::OnTick() {
 // ----------------------------------------------------------- HideDuringTalk
 
 void HideDuringTalk::OnTick() {
-  if (_Activated) _hide = !Busy();
+  if (_Activated) _hide = !StoryBusy();
   if (engine::SpriteRenderer* r = object().GetComponent<engine::SpriteRenderer>()) r->SetEnabled(_hide);
 }
 
@@ -155,13 +155,13 @@ void CheckSB::OnPhysicsTick() {
     reported_ = true;
     return;
   }
-  if (State().IsPaused() || !subtitles->IsOff() || !sb->IsOn()) return;
+  if (TutorialState().IsPaused() || !subtitles->IsOff() || !sb->IsOn()) return;
   if (amounts > 0) {
     amounts -= 1;
     framework::Settings::Current().defaultMusicVolume = 1.f;
   }
   if (amounts <= 0) {
-    if (!State().IsInCutscene()) sb->TurnOffWithFade();
+    if (!TutorialState().IsInCutscene()) sb->TurnOffWithFade();
     amounts = 5;
   }
 }
