@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/play_command.h"
 #include "app/report.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
@@ -39,7 +40,9 @@ struct RunArgs {
   std::optional<double> seconds;
   std::optional<int64_t> frames;
   double fps = 60.0;
+  bool fpsGiven = false;
   uint64_t seed = 0;
+  bool seedGiven = false;
   std::string input;
   std::string report;
   std::string dataDir;
@@ -48,7 +51,7 @@ struct RunArgs {
   bool verbose = false;
 };
 
-int Run(const RunArgs& a) {
+int Run(RunArgs a) {
   std::vector<std::string> errors;
   if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.push_back("--fps must be above 0 and at most 10000");
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
@@ -67,6 +70,10 @@ int Run(const RunArgs& a) {
     std::string error = input::InputScript::Load(a.input, script);
     if (error.empty()) error = script.CheckNames(runtime.input());
     if (!error.empty()) return Fail({error});
+    // A recorded session replays as it was played, unless the command line says otherwise.
+    if (!a.seedGiven && script.session().seed) engine::Random::Seed(a.seed = *script.session().seed);
+    if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
+    if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
     runtime.SetScript(std::move(script));
   }
 
@@ -132,6 +139,8 @@ int Main(int argc, char** argv) {
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
   checkCmd->add_option("TARGET", checkTarget, "game file or scene file")->required();
 
+  AddPlayCommand(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -143,7 +152,12 @@ int Main(int argc, char** argv) {
     return kBadInput;
   }
   try {
-    if (runCmd->parsed()) return Run(run);
+    if (int played = RunPlayCommandIfParsed(); played >= 0) return played;
+    if (runCmd->parsed()) {
+      run.fpsGiven = runCmd->get_option("--fps")->count() > 0;
+      run.seedGiven = runCmd->get_option("--seed")->count() > 0;
+      return Run(run);
+    }
     if (checkCmd->parsed()) return Check(checkTarget);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
