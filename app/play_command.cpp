@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/render_command.h"
 #include "app/report.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
@@ -17,20 +18,13 @@
 #include "platform/engine/core/random.h"
 #include "platform/engine/platform_io/window.h"
 #include "platform/engine/presentation/screen.h"
+#include "platform/engine/render/png.h"
 #include "platform/engine/render/renderer.h"
 #include "platform/framework/runtime.h"
 #include "platform/input/script_recorder.h"
 
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
-
 namespace app {
-namespace {
+namespace play_window {
 
 constexpr int kBadInput = 2;
 // Game steps run for one shown frame at most; a slower machine drops the
@@ -54,16 +48,21 @@ struct PlayArgs {
   std::string report;
   std::string record;
   std::string dataDir;
-  std::string screenshot;
+  std::vector<std::string> screenshots;  // FRAME:FILE
   bool verbose = false;
 };
 
 PlayArgs args;
 CLI::App* command = nullptr;
 
-int Fail(const std::string& error) {
-  std::cerr << "error: " << error << "\n";
+int Fail(const engine::Diagnostics& problems) {
+  for (const auto& d : problems) std::cerr << "error: " << d.Text() << "\n";
   return kBadInput;
+}
+int Fail(std::string error) {
+  engine::Diagnostics problems;
+  problems.Error(std::move(error));
+  return Fail(problems);
 }
 
 std::filesystem::path DefaultDataDir() {
@@ -212,53 +211,50 @@ class Injector {
   std::vector<std::pair<double, engine::platform_io::DeviceEvent>> releases_;
 };
 
-bool WritePng(const std::string& path, const engine::render::Image& image) {
-  std::string bytes;
-  auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-  };
-  if (!stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4))
-    return false;
-  return engine::WriteFileAtomically(path, bytes);
-}
-
 int Play(PlayArgs a) {
-  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) return Fail("--fps must be above 0 and at most 10000");
+  engine::Diagnostics errors;
+  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
-    return Fail("--seconds must be 0 to 86400");
-  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) return Fail("--frames must be 0 to 10000000");
+    errors.Error("--seconds must be 0 to 86400");
+  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
+  std::vector<ScreenshotAt> shots(a.screenshots.size());
+  for (size_t i = 0; i < shots.size(); ++i) {
+    std::string error;
+    if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.Error(std::move(error));
+  }
+  if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
-  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
-  std::vector<std::string> errors;
-  if (!runtime.Load(a.target, errors)) {
-    for (const auto& e : errors) std::cerr << "error: " << e << "\n";
-    return kBadInput;
-  }
+  // The same order as a headless run: the script's session first, then the
+  // seed, then the game, so a replay draws the same numbers.
+  input::InputScript script;
   if (!a.input.empty()) {
-    input::InputScript script;
-    std::string error = input::InputScript::Load(a.input, script);
-    if (error.empty()) error = script.CheckNames(runtime.input());
-    if (!error.empty()) return Fail(error);
-    // A recorded session plays as it was recorded unless told otherwise.
+    if (!input::InputScript::Load(a.input, script, errors)) return Fail(errors);
     if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
     if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
     if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
-    runtime.SetScript(std::move(script));
   }
   std::optional<Injector> injector;
   if (!a.inject.empty()) {
-    input::InputScript script;
-    if (std::string error = input::InputScript::Load(a.inject, script); !error.empty()) return Fail(error);
-    injector.emplace(std::move(script));
+    input::InputScript injected;
+    if (!input::InputScript::Load(a.inject, injected, errors)) return Fail(errors);
+    injector.emplace(std::move(injected));
   }
   engine::Random::Seed(a.seed);
+  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
+  if (!runtime.Load(a.target, errors)) return Fail(errors);
+  if (!a.input.empty()) {
+    if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
+    runtime.SetScript(std::move(script));
+  }
 
   engine::Engine& e = runtime.engine();
   engine::SoftwareMixer& mixer = e.Service<engine::SoftwareMixer>();
   runtime.frameDelta = 1.0 / a.fps;
   runtime.Start();
+  std::vector<std::string> shotFailures;
+  AttachScreenshots(e, std::move(shots), &shotFailures);
 
   engine::platform_io::Window window;
   if (std::string error = window.Open(FromScreen()); !error.empty()) return Fail(error);
@@ -329,7 +325,9 @@ int Play(PlayArgs a) {
       std::this_thread::sleep_for(std::chrono::duration<double>(std::min(runtime.frameDelta - backlog, 0.01)));
   }
 
-  if (!a.screenshot.empty() && !WritePng(a.screenshot, frame)) return Fail(a.screenshot + ": cannot be written");
+  e.afterFrame = nullptr;
+  for (std::string& failure : shotFailures) errors.Error(std::move(failure));
+  if (!errors.empty()) return Fail(errors);
   if (recorder) {
     const std::string script = recorder->Finish(e.realTime(), a.seed, a.fps, frames);
     if (!engine::WriteFileAtomically(a.record, script)) return Fail(a.record + ": cannot be written");
@@ -344,9 +342,10 @@ int Play(PlayArgs a) {
   return 0;
 }
 
-}  // namespace
+}  // namespace play_window
 
 void AddPlayCommand(CLI::App& cli) {
+  using namespace play_window;
   command = cli.add_subcommand("play", "Play a game or scene in a window, in real time, with sound");
   command->add_option("TARGET", args.target, "game file or scene file")->required();
   auto* seconds = command->add_option("--seconds", args.seconds, "stop after this many seconds of the run's clock");
@@ -358,12 +357,13 @@ void AddPlayCommand(CLI::App& cli) {
   command->add_option("--record", args.record, "write what the player did as an input script to FILE");
   command->add_option("--report", args.report, "write the JSON report at the end to FILE, or - for standard output");
   command->add_option("--data-dir", args.dataDir, "where preferences and saves live");
-  command->add_option("--screenshot", args.screenshot, "write the last frame shown as a PNG file at the end");
+  command->add_option("--screenshot-at", args.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
   command->add_option("--inject", args.inject, "send the device lines of an input script through the window's events (tests)");
   command->add_flag("--verbose", args.verbose, "echo log lines to standard error as they are written");
 }
 
 int RunPlayCommandIfParsed() {
+  using namespace play_window;
   if (!command || !command->parsed()) return -1;
   PlayArgs a = args;
   a.fpsGiven = command->get_option("--fps")->count() > 0;

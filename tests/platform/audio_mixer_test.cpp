@@ -279,11 +279,12 @@ TEST(AudioFiles, CheckRefusesAMissingOrUndecodableFileNamingTheFileAndField) {
     const auto target = game.Write("game.json", std::string(R"({"scenes": ["s.scene.json"], "assets": [
         {"type": "AudioClip", "name": "Bark", "fields": {"file": ")") + c.file + R"("}}]})");
     framework::Runtime runtime;
-    std::vector<std::string> errors;
+    engine::Diagnostics errors;
     EXPECT_FALSE(runtime.Load(target, errors)) << c.file;
     ASSERT_FALSE(errors.empty()) << c.file;
-    EXPECT_NE(errors[0].find("game.json"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("field 'file'"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+    const std::string text = errors[0].Text();
+    EXPECT_NE(text.find("game.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("field 'file'"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
   }
 }

@@ -37,12 +37,8 @@ bool Codec<AudioFile>::Read(const Json& j, AudioFile& v, const ReadContext& c) {
     c.Fail(fmt::format("audio file \"{}\": files can only be named in a game's own files", relative));
     return false;
   }
-  std::vector<std::string> problems;
-  const auto path = ContainedPath(c.directory, relative, "audio file", problems);
-  if (path.empty()) {
-    for (const auto& p : problems) c.Fail(p);
-    return false;
-  }
+  const auto path = ContainedPath(c.directory, relative, c);
+  if (path.empty()) return false;
   auto pcm = std::make_shared<PcmData>();
   if (std::string why = DecodeAudioFile(path, *pcm); !why.empty()) {
     c.Fail(fmt::format("audio file \"{}\" cannot be used: {}", relative, why));
