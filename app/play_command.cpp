@@ -204,6 +204,9 @@ class Injector {
     if (button) {
       d.down = false;
       releases_.push_back({e.time + e.duration.value_or(0.0), d});
+    } else if (d.kind == D::Kind::GamepadAxis && e.duration) {
+      d.value = 0.f;  // the stick goes back to rest
+      releases_.push_back({e.time + *e.duration, d});
     }
   }
   input::InputScript script_;
