@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -214,6 +215,32 @@ class Injector {
   std::vector<std::pair<double, engine::platform_io::DeviceEvent>> releases_;
 };
 
+// The lines of a played script that the recorder does not see in the devices
+// go into the recording as written.
+void KeepScriptLines(const std::string& path, const input::InputScript& script, input::ScriptRecorder& recorder) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  using V = input::ScriptVerb;
+  for (const input::ScriptEvent& e : script.Events()) {
+    switch (e.verb) {
+      // Held and positioned devices are recorded from the devices; touches and
+      // typed text only from the window's events, so the script's are kept.
+      case V::Key: case V::Mouse: case V::MouseMove: case V::Gamepad: case V::GamepadAxis:
+        continue;
+      default: break;
+    }
+    if (e.line < 1 || size_t(e.line) > lines.size()) continue;
+    std::string_view line = lines[size_t(e.line) - 1];
+    const size_t verb = line.find_first_not_of(" \t", line.find_first_of(" \t", line.find_first_not_of(" \t")));
+    if (verb == std::string_view::npos) continue;
+    recorder.Keep(e.time, std::string(line.substr(verb)));
+  }
+}
+
 int Play(PlayArgs a) {
   engine::Diagnostics errors;
   if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
@@ -249,8 +276,13 @@ int Play(PlayArgs a) {
   if (!runtime.Load(a.target, errors)) return Fail(errors);
   if (!a.input.empty()) {
     if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
-    runtime.SetScript(std::move(script));
   }
+  std::optional<input::ScriptRecorder> recorder;
+  if (!a.record.empty()) {
+    recorder.emplace();
+    if (!a.input.empty()) KeepScriptLines(a.input, script, *recorder);
+  }
+  if (!a.input.empty()) runtime.SetScript(std::move(script));
 
   engine::Engine& e = runtime.engine();
   engine::SoftwareMixer& mixer = e.Service<engine::SoftwareMixer>();
@@ -266,8 +298,8 @@ int Play(PlayArgs a) {
       !error.empty())
     std::cerr << "note: playing without " << error << "\n";
 
-  std::optional<input::ScriptRecorder> recorder;
-  if (!a.record.empty()) recorder.emplace();
+  if (recorder)
+    runtime.beforeSample = [&](double clock, const input::Devices& devices) { recorder->Frame(clock, devices); };
   DeviceGlue glue(runtime.input().GetDevices(), recorder ? &*recorder : nullptr);
   std::vector<engine::platform_io::DeviceEvent> events;
   engine::render::Image frame;
@@ -298,7 +330,6 @@ int Play(PlayArgs a) {
       glue.FrameStarted();
       open = glue.Apply(events);
       if (!open) break;
-      if (recorder) recorder->Frame(e.realTime() + runtime.frameDelta, runtime.input().GetDevices());
       backlog -= runtime.frameDelta;
       runtime.Step(runtime.frameDelta);
       glue.AfterFrame();

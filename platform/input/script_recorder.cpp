@@ -38,6 +38,8 @@ void ScriptRecorder::Text(std::string_view chars) {
   if (!kept.empty()) pending_.push_back("text " + QuoteArgument(kept));
 }
 
+void ScriptRecorder::Keep(double time, std::string line) { Add(time, std::move(line)); }
+
 void ScriptRecorder::Button(double time, Hold& hold, bool held, const std::string& verbAndName) {
   if (held && hold.since < 0.0) {
     hold.since = time;
@@ -75,7 +77,8 @@ std::string ScriptRecorder::Finish(double endTime, uint64_t seed, double fps, in
   });
   std::string out = "# A session recorded in the window; `vellquarin run TARGET --input FILE` replays it.\n";
   out += fmt::format("#@ seed {}\n#@ fps {}\n#@ frames {}\n", seed, ExactNumber(fps), frames);
-  for (const Line& l : lines) out += ExactNumber(l.time) + " " + l.text + "\n";
+  for (const Line& l : lines)
+    if (l.time <= endTime + 1e-6) out += ExactNumber(l.time) + " " + l.text + "\n";  // kept lines past the end did not happen
   return out;
 }
 

@@ -9,7 +9,8 @@
 //     down to the frame they went up (held to the end: past it);
 //   - mouse position and gamepad axes: `mouse-move X Y`, `gamepad-axis A V`
 //     in each frame they changed;
-//   - touches and typed text: one line per event, in the order written.
+//   - touches and typed text: one line per event, in the order written;
+//   - lines of a script played meanwhile that Frame does not see: as written.
 //
 // Times are the frame's real clock, written so that they read back exactly.
 
@@ -30,6 +31,11 @@ class ScriptRecorder {
   // Once-only events, stamped with the next Frame's time (call them before it).
   void Touch(int finger, TouchPhase phase, glm::vec2 position);
   void Text(std::string_view chars);
+  // A line of a script played during the session that Frame does not see
+  // (action, axis, engine input, touch, text, call, set, run, fps): kept as
+  // written, at its own time, so the replay does it too. `line` is the line
+  // without its time.
+  void Keep(double time, std::string line);
 
   // The script, with its session lines; holds still open at `endTime` last past it.
   std::string Finish(double endTime, uint64_t seed, double fps, int64_t frames) const;

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -123,11 +124,19 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
                                     "3.3  text \"ab c\"\n"
                                     "4.5  gamepad A\n"
                                     "5.0  key RightArrow 0.5\n");
+  // A script played in the window at the same time: its lines that bypass
+  // the devices go into the recording as written.
+  const std::string playedScript = Write("played.input",
+                                          "5.5  call TOVELANDRA WaypointWalker.GoTo 1   # back to the pond\n"
+                                          "6.0  set global 2 true\n"
+                                          "6.5  key Space\n"
+                                          "6.6  text \"typed by the script\"\n"
+                                          "9.0  set global 2 false                       # after the end\n");
   const std::string walkway = Quoted(kSource + "/scenes/walkway/game.json");
   const std::string record = Path("recorded.input").string(), played = Path("played.json").string(),
                     replayed = Path("replayed.json").string();
-  ASSERT_EQ(Program(fmt::format("play {} --seconds 7 --seed 5 --inject {} --record {} --report {} --data-dir {}",
-                                walkway, Quoted(session), Quoted(record), Quoted(played),
+  ASSERT_EQ(Program(fmt::format("play {} --seconds 7 --seed 5 --inject {} --input {} --record {} --report {} --data-dir {}",
+                                walkway, Quoted(session), Quoted(playedScript), Quoted(record), Quoted(played),
                                 Quoted(Path("data1").string()))),
             0)
       << errors;
@@ -136,6 +145,9 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
   EXPECT_NE(script.find(" key Space "), std::string::npos) << script;
   EXPECT_NE(script.find(" gamepad A "), std::string::npos) << script;
   EXPECT_NE(script.find(" text \"ab c\"\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\n5.5 call TOVELANDRA WaypointWalker.GoTo 1   # back to the pond\n"), std::string::npos)
+      << script;
+  EXPECT_EQ(script.find("set global 2 false"), std::string::npos) << script;
 
   ASSERT_EQ(Headless(fmt::format("run {} --input {} --report {} --data-dir {}", walkway, Quoted(record),
                                  Quoted(replayed), Quoted(Path("data2").string()))),
@@ -143,8 +155,16 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
       << errors;
   const std::string a = Read(played), b = Read(replayed);
   EXPECT_EQ(a, b);
-  // The presses reached the game: Tovelandra walked to three waypoints.
-  EXPECT_EQ(nlohmann::json::parse(a)["globals"]["1"], 3) << script;
+  // Every source of input reached the game: Space, E and the gamepad's A sent
+  // to the window, the script's call and its key through the devices.
+  const auto report = nlohmann::json::parse(a);
+  std::vector<std::string> walks;
+  for (const auto& line : report["log"])
+    if (line["text"].get<std::string>().starts_with("Walking to ")) walks.push_back(line["text"]);
+  EXPECT_EQ(walks, (std::vector<std::string>{"Walking to Gate.", "Walking to Pond.", "Walking to Bench.",
+                                             "Walking to Pond.", "Walking to Bench."}))
+      << script;
+  EXPECT_EQ(report["globals"]["2"], true) << script;
 }
 
 TEST_F(Player, ClosingTheWindowEndsThePlayAndWritesTheReport) {
