@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/play_command.h"
 #include "app/render_command.h"
 #include "app/report.h"
 #include "platform/engine/audio/mixer.h"
@@ -42,7 +43,9 @@ struct RunArgs {
   std::optional<double> seconds;
   std::optional<int64_t> frames;
   double fps = 60.0;
+  bool fpsGiven = false;
   uint64_t seed = 0;
+  bool seedGiven = false;
   std::string input;
   std::string report;
   std::string dataDir;
@@ -58,7 +61,7 @@ struct RunArgs {
 
 constexpr int64_t kMaxLogLines = 10'000'000;
 
-int Run(const RunArgs& a) {
+int Run(RunArgs a) {
   engine::Diagnostics errors;
   if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
@@ -76,6 +79,14 @@ int Run(const RunArgs& a) {
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
   engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
+  input::InputScript script;
+  if (!a.input.empty()) {
+    if (!input::InputScript::Load(a.input, script, errors)) return Fail(errors);
+    // A recorded session replays as it was played, unless the command line says otherwise.
+    if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
+    if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
+    if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
+  }
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
@@ -94,9 +105,7 @@ int Run(const RunArgs& a) {
   }
 
   if (!a.input.empty()) {
-    input::InputScript script;
-    if (!input::InputScript::Load(a.input, script, errors) || !script.CheckNames(runtime.input(), errors))
-      return Fail(errors);
+    if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
     runtime.SetScript(std::move(script));
   }
 
@@ -174,6 +183,8 @@ int Main(int argc, char** argv) {
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
   checkCmd->add_option("TARGET", checkTarget, "game file or scene file")->required();
 
+  AddPlayCommand(cli);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -185,7 +196,12 @@ int Main(int argc, char** argv) {
     return kBadInput;
   }
   try {
-    if (runCmd->parsed()) return Run(run);
+    if (int played = RunPlayCommandIfParsed(); played >= 0) return played;
+    if (runCmd->parsed()) {
+      run.fpsGiven = runCmd->get_option("--fps")->count() > 0;
+      run.seedGiven = runCmd->get_option("--seed")->count() > 0;
+      return Run(run);
+    }
     if (checkCmd->parsed()) return Check(checkTarget);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
