@@ -41,6 +41,7 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
   for (const engine::LogEntry& l : engine::Log::Entries())
     log.push_back({{"frame", l.frame}, {"time", l.time}, {"level", engine::LogLevelName(l.level)}, {"text", l.text}});
   r["log"] = std::move(log);
+  if (const uint64_t dropped = engine::Log::Dropped()) r["logDropped"] = dropped;
   // Every object with its components' authored fields, references as paths.
   const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
@@ -92,7 +93,11 @@ std::string Summary(const nlohmann::json& r) {
   const auto& log = r["log"];
   int errors = 0;
   for (const auto& l : log) errors += l["level"] == "error";
-  s += fmt::format("log: {} line(s), {} error(s)\n", log.size(), errors);
+  s += fmt::format("log: {} line(s), {} error(s)", log.size(), errors);
+  if (r.contains("logDropped"))
+    s += fmt::format(", {} line(s) dropped between the first {} and the last {}", r["logDropped"].get<uint64_t>(),
+                     engine::Log::FirstLimit(), engine::Log::LastLimit());
+  s += "\n";
   for (const auto& l : log)
     s += fmt::format("  [{:>5} {:7.3f}] {}{}\n", l["frame"].get<int64_t>(), l["time"].get<double>(),
                      l["level"] == "error" ? "ERROR " : "", l["text"].get<std::string>());

@@ -95,7 +95,7 @@ struct Loaded {
 };
 
 bool Load(benchmark::State& state, const std::filesystem::path& path, bool throughRuntime, Loaded& out) {
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   const auto start = Clock::now();
   if (throughRuntime) {
     out.runtime = std::make_unique<framework::Runtime>();
@@ -110,7 +110,7 @@ bool Load(benchmark::State& state, const std::filesystem::path& path, bool throu
   }
   out.loadMs = MillisecondsSince(start);
   if (!errors.empty()) {
-    state.SkipWithError(errors.front().c_str());
+    state.SkipWithError(errors.Text().c_str());
     return false;
   }
   return true;

@@ -130,7 +130,7 @@ void SpriteSineBreather::OnCreate() { _originalPosition = transform().position()
 void SpriteSineBreather::OnTick() {
   const float s = std::sin(_progress);
   const engine::Vector3 offset(s * _power.x, s * _power.y, 0.f);
-  Log::Info(engine::ToString(offset));
+  Log::Infof("({:.2f}, {:.2f}, {:.2f})", offset.x, offset.y, offset.z);  // as engine::ToString writes it
   transform().SetPosition(_originalPosition + offset);
   _progress += Time::DeltaTime() * _speed;
 }

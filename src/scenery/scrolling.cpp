@@ -8,6 +8,7 @@
 #include "platform/engine/core/random.h"
 #include "platform/engine/core/time.h"
 #include "platform/framework/variables.h"
+#include "src/minigames/props/props.h"
 #include "src/shell/foundation/foundation.h"
 
 namespace game {
@@ -36,7 +37,7 @@ bool MoveTowards(float& x, float target, float step) {
 }
 
 // The bridge scene's class-wide stop flag.
-bool BridgeStopped() { return false; }
+bool BridgeStopped() { return Bridge_Plants::StopMoving; }
 
 bool LocalGo() { return framework::Variables::Current().GetLocalInt(0) == 1; }
 

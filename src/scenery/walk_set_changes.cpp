@@ -136,10 +136,13 @@ void ChangeWalkBGTrees::ChangeSprite() {
 int WalkChangeBush::previousWalkBush = 0;
 int WalkChangeBush::previousWalkPlant = 0;
 
-void WalkChangeBush::ResetClassState() {
-  previousWalkBush = 0;
-  previousWalkPlant = 0;
-}
+[[maybe_unused]] static const bool kBushReset = [] {
+  engine::Engine::AddResetHook([] {
+    WalkChangeBush::previousWalkBush = 0;
+    WalkChangeBush::previousWalkPlant = 0;
+  });
+  return true;
+}();
 
 void WalkChangeBush::ChangeFrontBush() {
   int r = 0;
@@ -170,7 +173,10 @@ void WalkChangeBush::ChangeSmallPlants() {
 
 int WalkCarSpriteChange::previousCar = 0;
 
-void WalkCarSpriteChange::ResetClassState() { previousCar = 0; }
+[[maybe_unused]] static const bool kCarReset = [] {
+  engine::Engine::AddResetHook([] { WalkCarSpriteChange::previousCar = 0; });
+  return true;
+}();
 
 void WalkCarSpriteChange::OnFirstTick() { ChangeCar(); }
 

@@ -48,7 +48,8 @@ class ChangeWalkBGTrees : public engine::Component {
 };
 
 // A front bush or small plant; the last shown of each is one memory for the
-// whole class, so two neighbours never repeat each other either.
+// whole class (for the whole run; an engine reset forgets it), so two
+// neighbours never repeat each other either.
 class WalkChangeBush : public engine::Component {
  public:
   engine::Ref<engine::Sprite> FGTree1, FGTree2, MaskBuske, Ros1, Ros2, Ros3, V1, V2, V3;
@@ -57,8 +58,6 @@ class WalkChangeBush : public engine::Component {
 
   void ChangeFrontBush();
   void ChangeSmallPlants();
-
-  static void ResetClassState();  // a fresh run's memories (tests)
 };
 
 // A parked car or an empty place; never more than three empty places in a row.
@@ -70,8 +69,6 @@ class WalkCarSpriteChange : public engine::Component {
 
   void ChangeCar();
   void OnFirstTick() override;
-
-  static void ResetClassState();
 };
 
 // A driving car: a new look and a new speed for its driver.

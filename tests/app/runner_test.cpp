@@ -159,6 +159,24 @@ TEST_F(Runner, ScriptCanChangeTheFrameRateMidRun) {
   EXPECT_NEAR(report["time"].get<double>(), 2.0, 1e-6);
 }
 
+TEST_F(Runner, LongRunsKeepTheFirstAndLastLogLinesAndCountTheRest) {
+  // One line a frame from the sine breather.
+  const std::string scene = Write("breathe.scene.json", R"({"objects": [{"name": "A", "components": [
+      {"type": "SpriteSineBreather", "fields": {"_speed": 1, "_power": [1, 0]}}]}]})");
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", scene, "--frames", "50", "--log-first", "3", "--log-last", "2", "--report", out}), 0)
+      << lastError;
+  const auto report = nlohmann::json::parse(Read(out));
+  ASSERT_EQ(report["log"].size(), 5u);
+  EXPECT_EQ(report["logDropped"], 51 - 5);  // creation's line, then one a frame
+  EXPECT_EQ(report["log"][2]["frame"], 2);
+  EXPECT_EQ(report["log"][3]["frame"], 49);
+  EXPECT_EQ(report["log"][4]["frame"], 50);
+
+  ASSERT_EQ(RunCli({"run", scene, "--frames", "50", "--report", out}), 0) << lastError;
+  EXPECT_FALSE(nlohmann::json::parse(Read(out)).contains("logDropped"));  // under the default bound
+}
+
 TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
   const std::string unknownField =
       Write("unknown.scene.json", R"({"objects": [{"name": "A", "components": [{"type": "IntID", "fields": {"_idd": 1}}]}]})");
@@ -171,13 +189,15 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
   const std::vector<Case> cases = {
       {{"run"}, "TARGET"},
       {{"run", kDemo, "--fps", "0"}, "--fps"},
+      {{"run", kDemo, "--log-last", "-1"}, "--log-last"},
+      {{"run", kDemo, "--log-first", "10000001"}, "--log-first"},
       {{"run", kDemo, "--seconds", "1", "--frames", "3"}, "excludes"},
       {{"run", kDemo, "--frames", "many"}, "frames"},
       {{"run", (dir / "nothing.json").string()}, "nothing.json: no such file"},
       {{"run", unknownField}, "unknown.scene.json: /objects/0/components/0/fields/_idd"},
-      {{"run", malformed}, "malformed.scene.json:1:"},
+      {{"run", malformed}, "malformed.scene.json: 1:"},
       {{"check", malformed}, "malformed JSON"},
-      {{"run", kDemo, "--input", badScript}, "bad.input:2"},
+      {{"run", kDemo, "--input", badScript}, "bad.input: 2:1: bad TIME"},
       {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
       {{"launch", kDemo}, ""},
   };

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptSave{"OtherSlotsId", [](json v) { v["id"] = 3; return v.dump(); }, "/id: expected 1"},
         CorruptSave{"NoScene", [](json v) { v.erase("scene"); return v.dump(); }, "/scene"},
         CorruptSave{"UnknownVersion", [](json v) { v["version"] = 99; return v.dump(); }, "/version"},
-        CorruptSave{"BadGlobals", [](json v) { v["globals"][0]["type"] = "string"; return v.dump(); }, "globals[0].type"},
+        CorruptSave{"BadGlobals", [](json v) { v["globals"][0]["type"] = "string"; return v.dump(); }, "/globals/0/type"},
         CorruptSave{"BadObjects", [](json v) { v["objects"]["7"] = 1; return v.dump(); }, "/objects/7"},
         CorruptSave{"BadPlayer", [](json v) { v["player"]["position"] = json::array({1, "x", 0}); return v.dump(); },
                     "/player/position"}),

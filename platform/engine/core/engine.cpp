@@ -96,7 +96,7 @@ Engine::Engine() : previous_(gCurrent) {
   gCurrent = this;
   for (const auto& hook : ResetHooks()) hook();
   Scheduler::SetCurrent(&scheduler_);
-  Log::Clear();
+  Log::SetLimits(Log::kDefaultFirst, Log::kDefaultLast);  // clears it
   Log::SetStamp(0, 0.0);
 }
 
@@ -481,11 +481,11 @@ Json DescribeObject(const SceneObject& o, const WriteContext& w) {
 namespace {
 
 // Builds a copy of a template, detached; null (with the errors logged) when it cannot be built.
-SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const std::vector<std::string>& errors) {
+SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const Diagnostics& errors) {
   SceneObject* root = builder.BuildRoot(source.data, source.pointer);
   builder.ReadFields();
   if (root && errors.empty()) return root;
-  for (const auto& e : errors) Log::Error(e);
+  for (const auto& e : errors) Log::Error(e.Text());
   Log::Error(fmt::format("Template '{}' could not be copied.", source.name));
   return nullptr;
 }
@@ -493,7 +493,7 @@ SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const std::
 }  // namespace
 
 SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder(source.file, errors, this);
   SceneObject* root = BuildCopy(builder, source, errors);
   if (root) Adopt(builder.TakeObjects(), {root}, parent);
@@ -502,7 +502,7 @@ SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
 
 SceneObject* Engine::Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
                                  SceneObject* parent) {
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder(source.file, errors, this);
   SceneObject* root = BuildCopy(builder, source, errors);
   if (!root) return nullptr;
@@ -518,12 +518,12 @@ SceneObject* Engine::Instantiate(const Template& source, const Vector3& position
 SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent, bool worldPositionStays) {
   const CloneWriter writer(original);
   const Json data = DescribeObject(original, writer);
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder("<copy of " + original.Path() + ">", errors, this);
   SceneObject* root = builder.BuildRoot(data, "");
   builder.ReadFields();
   if (!root || !errors.empty()) {
-    for (const auto& e : errors) Log::Error(e);
+    for (const auto& e : errors) Log::Error(e.Text());
     return nullptr;
   }
   if (worldPositionStays) {
@@ -592,13 +592,13 @@ void Engine::ChangeSceneNow(const std::string& name) {
 }
 
 void Engine::BuildScene(const SceneData& scene) {
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder(scene.file, errors, this);
   if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
   builder.ReadFields();
   if (!errors.empty()) {
     // Files are validated when the game loads; this only meets scenes added by hand.
-    for (const auto& e : errors) Log::Error(e);
+    for (const auto& e : errors) Log::Error(e.Text());
     return;
   }
   Adopt(builder.TakeObjects(), builder.roots(), nullptr);

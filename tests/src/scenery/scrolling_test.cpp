@@ -7,6 +7,7 @@
 #include "platform/engine/animation/animator.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/presentation/sprites.h"
+#include "src/minigames/props/props.h"
 #include "tests/src/scenery/scenery_fixture.h"
 
 using namespace engine;
@@ -81,6 +82,25 @@ TEST_F(Scrolling, MoveHorizontallyLoopsANonObjectAndParksACar) {
   EXPECT_GE(lowest, -10.f);
   EXPECT_EQ(loop->transform().position().z, 0.f);
   EXPECT_EQ(X(car), -10.f);
+}
+
+TEST_F(Scrolling, BridgeStuffHoldsWhileTheBridgeIsStopped) {
+  auto* bridge = Make<MoveHorizontally>("Plant", {5.f, 0.f, 0.f});
+  bridge->isBridgeStuff = true;
+  bridge->start = 5.f;
+  bridge->end = -5.f;
+  bridge->speed = 6.f;
+  auto* other = Make<MoveHorizontally>("Prop", {5.f, 0.f, 0.f});
+  other->start = 5.f;
+  other->end = -5.f;
+  other->speed = 6.f;
+  Bridge_Plants::StopMoving = true;
+  Step(30);
+  EXPECT_EQ(X(bridge), 5.f);
+  EXPECT_LT(X(other), 5.f);  // only the bridge's items read the flag
+  Bridge_Plants::ResetStopMoving();
+  Step(30);
+  EXPECT_LT(X(bridge), 5.f);
 }
 
 TEST_F(Scrolling, MoveVerticallyMirrorsOnEachWrap) {

@@ -20,8 +20,6 @@ class SetChanges : public testing_support::SceneryFixture {
  protected:
   void SetUp() override {
     SceneryFixture::SetUp();
-    WalkChangeBush::ResetClassState();
-    WalkCarSpriteChange::ResetClassState();
     for (int i = 0; i < 14; ++i) {
       auto* s = AddAsset<Sprite>("s" + std::to_string(i));
       sprites.push_back(s);
