@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = fuzz::Scratch() / "bindings.json";
   fuzz::WriteFile(file, data, size);
   system.ResetBindings();
-  system.LoadBindingsFile(file.string());
+  engine::Diagnostics problems;
+  system.LoadBindingsFile(file.string(), problems);
   return 0;
 }

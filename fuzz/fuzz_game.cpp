@@ -1,9 +1,6 @@
 // A game file as the runner's target, read and checked as `check` does. It
 // sits beside copies of the project's scenes, so what it names can be found.
 
-#include <string>
-#include <vector>
-
 #include "fuzz/support.h"
 #include "platform/framework/runtime.h"
 
@@ -28,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = folder / "fuzz.game.json";
   fuzz::WriteFile(file, data, size);
   framework::Runtime runtime;
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   runtime.Load(file, errors);
   return 0;
 }

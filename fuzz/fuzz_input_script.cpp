@@ -1,9 +1,7 @@
 // An input script as --input reads it: parsed, its names checked against the
 // game's bindings, then played for a few seconds on the walkway game.
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz/support.h"
 #include "platform/framework/runtime.h"
@@ -18,13 +16,13 @@ constexpr int kFrames = 120;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Quiet();
   input::InputScript script;
-  if (!input::InputScript::Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.input", script)
-           .empty())
+  engine::Diagnostics problems;
+  if (!input::InputScript::Parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.input", script,
+                                 problems))
     return 0;
   framework::Runtime runtime;
-  std::vector<std::string> errors;
-  if (!runtime.Load(std::filesystem::path(VQ_SOURCE_DIR) / "scenes/walkway/game.json", errors)) __builtin_trap();
-  if (!script.CheckNames(runtime.input()).empty()) return 0;
+  if (!runtime.Load(std::filesystem::path(VQ_SOURCE_DIR) / "scenes/walkway/game.json", problems)) __builtin_trap();
+  if (!script.CheckNames(runtime.input(), problems)) return 0;
   runtime.SetScript(std::move(script));
   runtime.dataDir = fuzz::Scratch() / "data";
   runtime.Start();

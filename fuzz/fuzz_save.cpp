@@ -1,9 +1,6 @@
 // A save file in a slot: listed, then loaded, which changes to its scene and
 // puts its variables, active flags and player back.
 
-#include <string>
-#include <vector>
-
 #include "fuzz/support.h"
 #include "platform/framework/runtime.h"
 #include "platform/framework/save_system.h"
@@ -35,7 +32,7 @@ framework::Runtime& Game() {
     fuzz::WriteFile(dir / "a.scene.json", kSceneA);
     fuzz::WriteFile(dir / "b.scene.json", kSceneB);
     auto* r = new framework::Runtime();
-    std::vector<std::string> errors;
+    engine::Diagnostics errors;
     if (!r->Load(dir / "game.json", errors)) __builtin_trap();
     r->dataDir = fuzz::Scratch() / "data";
     r->Start();

@@ -1,8 +1,5 @@
 // A scene file as the runner's target, read and checked as `check` does.
 
-#include <string>
-#include <vector>
-
 #include "fuzz/support.h"
 #include "platform/framework/runtime.h"
 
@@ -11,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = fuzz::Scratch() / "fuzz.scene.json";
   fuzz::WriteFile(file, data, size);
   framework::Runtime runtime;
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   runtime.Load(file, errors);
   return 0;
 }
