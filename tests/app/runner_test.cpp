@@ -182,6 +182,7 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       Write("unknown.scene.json", R"({"objects": [{"name": "A", "components": [{"type": "IntID", "fields": {"_idd": 1}}]}]})");
   const std::string malformed = Write("malformed.scene.json", R"({"objects": [)");
   const std::string badScript = Write("bad.input", "0.5 action InteractionA\nsoon jump\n");
+  const std::string huge = Write("huge.scene.json", R"({"objects": [{"name": "A", "position": [1e400, 0]}]})");
   struct Case {
     std::vector<std::string> args;
     std::string expected;  // in standard error
@@ -197,6 +198,7 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       {{"run", unknownField}, "unknown.scene.json: /objects/0/components/0/fields/_idd"},
       {{"run", malformed}, "malformed.scene.json: 1:"},
       {{"check", malformed}, "malformed JSON"},
+      {{"check", huge}, "huge.scene.json: 1:41: malformed JSON: number overflow parsing '1e400'"},
       {{"run", kDemo, "--input", badScript}, "bad.input: 2:1: bad TIME"},
       {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
       {{"launch", kDemo}, ""},
@@ -208,6 +210,15 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
     EXPECT_EQ(RunCli(c.args), 2) << c.args.front() << " " << (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_NE(lastError.find(c.expected), std::string::npos) << lastError;
   }
+}
+
+TEST_F(Runner, PreferencesThatCannotBeReadAreKeptAsideAndTheRunStarts) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const std::string bad = R"({"version": 1, "values": {"volume": {"type": "float", "value": 1e400}}})";
+  Write("data/preferences.json", bad);
+  ASSERT_EQ(RunCli({"run", kDemo, "--frames", "2", "--data-dir", data.string(), "--report", "-"}), 0) << lastError;
+  EXPECT_EQ(Read(data / "preferences.json.corrupt-1"), bad);
 }
 
 TEST_F(Runner, CheckAcceptsTheDemo) {

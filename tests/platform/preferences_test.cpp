@@ -194,7 +194,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "/values/a/value"},
                       CorruptCase{"FractionAsInt", R"({"version": 1, "values": {"a": {"type": "int", "value": 1.5}}})",
                                   "/values/a/value"},
-                      CorruptCase{"UnknownVersion", R"({"version": 7, "values": {}})", "/version"}),
+                      CorruptCase{"UnknownVersion", R"({"version": 7, "values": {}})", "/version"},
+                      CorruptCase{"NumberBeyondADouble", R"({"version": 1, "values": {"a": {"type": "float", "value": 1e400}}})",
+                                  "1:59: malformed JSON: number overflow"},
+                      CorruptCase{"FloatBeyondAFloat", R"({"version": 1, "values": {"a": {"type": "float", "value": -1e39}}})",
+                                  "/values/a/value: out of range for a float"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferencesTest, ASecondCorruptFileDoesNotReplaceTheFirstKeptAside) {

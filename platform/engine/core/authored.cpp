@@ -98,6 +98,17 @@ bool ReadNumber(const Json& j, double& out, const ReadContext& c) {
   return false;
 }
 
+bool ReadFloat(const Json& j, float& out, const ReadContext& c) {
+  double d = 0.0;
+  if (!ReadNumber(j, d, c)) return false;
+  if (std::abs(d) > double(std::numeric_limits<float>::max())) {
+    c.Fail("out of range for a float: " + j.dump());
+    return false;
+  }
+  out = float(d);
+  return true;
+}
+
 bool Codec<bool>::Read(const Json& j, bool& v, const ReadContext& c) {
   if (j.is_boolean()) {
     v = j.get<bool>();
@@ -149,10 +160,10 @@ bool Codec<Color>::Read(const Json& j, Color& v, const ReadContext& c) {
     c.Fail("expected a colour [r, g, b] or [r, g, b, a], got " + JsonTypeName(j));
     return false;
   }
-  double parts[4] = {0, 0, 0, 1};
+  float parts[4] = {0, 0, 0, 1};
   for (size_t i = 0; i < j.size(); ++i)
-    if (!ReadNumber(j[i], parts[i], c.At(i))) return false;
-  v = {float(parts[0]), float(parts[1]), float(parts[2]), float(parts[3])};
+    if (!ReadFloat(j[i], parts[i], c.At(i))) return false;
+  v = {parts[0], parts[1], parts[2], parts[3]};
   return true;
 }
 

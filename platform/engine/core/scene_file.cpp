@@ -221,22 +221,64 @@ Asset* TreeBuilder::ResolveAsset(std::string_view name) const { return engine_ ?
 
 // ------------------------------------------------------------------- files
 
+namespace {
+
+// Line and column of a byte offset, both from 1.
+std::string PlaceOf(const std::string& text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return TextPlace(int(line), int(column));
+}
+
+// Reads a document only to learn where its first error is: the parser names
+// the place of syntax errors, but a number too large for a double comes out
+// as an out-of-range error without one.
+class ErrorPlace final : public nlohmann::json_sax<Json> {
+ public:
+  size_t at = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception&) override {
+    at = position >= token.size() ? position - token.size() : 0;  // where the token starts
+    return false;
+  }
+};
+
+}  // namespace
+
 std::optional<Json> ParseJson(const std::string& text, const std::string& file, Diagnostics& out) {
   try {
     return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const Json::parse_error& e) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
     std::string what = e.what();
     if (const size_t at = what.find("syntax error"); at != std::string::npos) what = what.substr(at);
-    out.Error(file, TextPlace(int(line), int(column)), "malformed JSON: " + what);
+    // The parser counts the offending byte from 1.
+    out.Error(file, PlaceOf(text, e.byte ? e.byte - 1 : 0), "malformed JSON: " + what);
+    return std::nullopt;
+  } catch (const Json::exception& e) {
+    // A number beyond a double's range (1e400): a bad value like any other, at its place.
+    ErrorPlace place;
+    Json::sax_parse(text, &place, Json::input_format_t::json, true, /*ignore_comments=*/true);
+    std::string what = e.what();
+    if (const size_t at = what.find("] "); at != std::string::npos) what = what.substr(at + 2);
+    out.Error(file, PlaceOf(text, place.at), "malformed JSON: " + what);
     return std::nullopt;
   }
 }

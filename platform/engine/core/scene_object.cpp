@@ -194,6 +194,8 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   return c;
 }
 
+bool SceneObject::SendMessage(std::string_view operation) { return SendMessage(operation, {}); }
+
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
   bool any = false;
   for (size_t i = 0; i < components_.size(); ++i) {
