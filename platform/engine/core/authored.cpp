@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace engine {
 
@@ -34,7 +35,8 @@ std::string ReadContext::Describe() const {
   std::string s = file.empty() ? std::string("<data>") : file;
   s += ": " + (pointer.empty() ? std::string("/") : pointer);
   std::string where;
-  if (!objectPath.empty()) where += "object '" + objectPath + "'";
+  const std::string path = objectPath.empty() && object ? object->Path() : objectPath;
+  if (!path.empty()) where += "object '" + path + "'";
   if (!component.empty()) where += (where.empty() ? "" : ", ") + std::string("component '") + component + "'";
   if (!field.empty()) where += (where.empty() ? "" : ", ") + std::string("field '") + field + "'";
   if (!where.empty()) s += " (" + where + ")";
