@@ -540,7 +540,18 @@ std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& pa
     builder.BuildRoot(t->data, t->pointer);
     builder.ReadFields();
   }
-  for (const SceneData& scene : engine.scenes()) ValidateScene(engine, scene, errors);
+  for (const SceneData& scene : engine.scenes()) {
+    if (scene.name != game.startScene) {
+      ValidateScene(engine, scene, errors);
+      continue;
+    }
+    // The start scene is loaded next: keep the tree that checked it, so it is built once.
+    const size_t mark = errors.size();
+    TreeBuilder builder(scene.file, errors, &engine);
+    if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
+    builder.ReadFields();
+    if (errors.size() == mark) engine.KeepBuiltScene(scene.name, builder.TakeObjects(), builder.roots());
+  }
   if (errors.size() != before) return std::nullopt;
   return game;
 }
