@@ -10,7 +10,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/render_command.h"
 #include "app/report.h"
+#include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -28,8 +30,8 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::path(".vellquarin");
 }
 
-int Fail(const std::vector<std::string>& errors) {
-  for (const auto& e : errors) std::cerr << "error: " << e << "\n";
+int Fail(const engine::Diagnostics& problems) {
+  for (const auto& d : problems) std::cerr << "error: " << d.Text() << "\n";
   return kBadInput;
 }
 
@@ -42,22 +44,29 @@ struct RunArgs {
   std::string input;
   std::string report;
   std::string dataDir;
+  std::string audioOut;
   bool summary = false;
   bool verbose = false;
   int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
   int64_t logLast = int64_t(engine::Log::kDefaultLast);
+  std::vector<std::string> screenshots;  // FRAME:FILE
 };
 
 constexpr int64_t kMaxLogLines = 10'000'000;
 
 int Run(const RunArgs& a) {
-  std::vector<std::string> errors;
-  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.push_back("--fps must be above 0 and at most 10000");
+  engine::Diagnostics errors;
+  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
   if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
-    errors.push_back("--seconds must be 0 to 86400");
-  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.push_back("--frames must be 0 to 10000000");
-  if (a.logFirst < 0 || a.logFirst > kMaxLogLines) errors.push_back("--log-first must be 0 to 10000000");
-  if (a.logLast < 0 || a.logLast > kMaxLogLines) errors.push_back("--log-last must be 0 to 10000000");
+    errors.Error("--seconds must be 0 to 86400");
+  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
+  if (a.logFirst < 0 || a.logFirst > kMaxLogLines) errors.Error("--log-first must be 0 to 10000000");
+  if (a.logLast < 0 || a.logLast > kMaxLogLines) errors.Error("--log-last must be 0 to 10000000");
+  std::vector<ScreenshotAt> shots(a.screenshots.size());
+  for (size_t i = 0; i < shots.size(); ++i) {
+    std::string error;
+    if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.Error(std::move(error));
+  }
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
@@ -69,15 +78,18 @@ int Run(const RunArgs& a) {
 
   if (!a.input.empty()) {
     input::InputScript script;
-    std::string error = input::InputScript::Load(a.input, script);
-    if (error.empty()) error = script.CheckNames(runtime.input());
-    if (!error.empty()) return Fail({error});
+    if (!input::InputScript::Load(a.input, script, errors) || !script.CheckNames(runtime.input(), errors))
+      return Fail(errors);
     runtime.SetScript(std::move(script));
   }
 
   runtime.frameDelta = 1.0 / a.fps;
-  runtime.Start();
   engine::Engine& e = runtime.engine();
+  // Made before the start, so the first scene's sources are heard from their first frame.
+  if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
+  runtime.Start();
+  std::vector<std::string> shotFailures;
+  AttachScreenshots(e, std::move(shots), &shotFailures);
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -85,6 +97,13 @@ int Run(const RunArgs& a) {
     const double seconds = a.seconds.value_or(10.0);
     while (e.realTime() < seconds - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
   }
+
+  e.afterFrame = nullptr;
+  for (std::string& failure : shotFailures) errors.Error(std::move(failure));
+  if (!a.audioOut.empty())
+    if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty())
+      errors.Error(std::move(error));
+  if (!errors.empty()) return Fail(errors);
 
   const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
@@ -101,7 +120,7 @@ int Run(const RunArgs& a) {
 }
 
 int Check(const std::string& target) {
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   framework::Runtime runtime;
   if (!runtime.Load(target, errors)) return Fail(errors);
   std::cout << fmt::format("{}: ok ({} scene(s), {} resource(s))\n", target, runtime.engine().scenes().size(),
@@ -125,10 +144,12 @@ int Main(int argc, char** argv) {
   runCmd->add_option("--input", run.input, "input script to replay");
   runCmd->add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   runCmd->add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  runCmd->add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
   runCmd->add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
   runCmd->add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
+  runCmd->add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
 
   std::string checkTarget;
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");

@@ -99,7 +99,7 @@ struct Loaded {
 };
 
 bool Load(benchmark::State& state, const std::filesystem::path& path, bool throughRuntime, Loaded& out) {
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   const uint64_t allocations = Allocations();
   const auto start = Clock::now();
   if (throughRuntime) {
@@ -122,7 +122,7 @@ bool Load(benchmark::State& state, const std::filesystem::path& path, bool throu
   out.loadMs = MillisecondsSince(start);
   out.loadAllocations = Allocations() - allocations;
   if (!errors.empty()) {
-    state.SkipWithError(errors.front().c_str());
+    state.SkipWithError(errors.Text().c_str());
     return false;
   }
   return true;

@@ -5,6 +5,8 @@ packages=(
   cmake g++ make
   nlohmann-json3-dev libglm-dev libfmt-dev libstb-dev libcli11-dev libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev xvfb xauth
+  vorbis-tools
 )
 missing=()
 for p in "${packages[@]}"; do

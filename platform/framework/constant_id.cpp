@@ -2,6 +2,7 @@
 
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/engine.h"
+#include "platform/engine/presentation/sprites.h"
 
 namespace framework {
 
@@ -15,6 +16,12 @@ engine::SceneObject* ConstantID::FindObject(int id) {
   return found;
 }
 
+void RememberVisibility::OnCreate() {
+  const bool shown = startState == StartState::On;
+  for (engine::Renderer* r : object().GetComponents<engine::Renderer>()) r->SetEnabled(shown);
+}
+
 VQ_COMPONENT(ConstantID) { t.Field("constantID", &ConstantID::constantID); }
+VQ_COMPONENT(RememberVisibility) { t.Field("startState", &RememberVisibility::startState); }
 
 }  // namespace framework

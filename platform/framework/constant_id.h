@@ -2,6 +2,9 @@
 // Constant identifiers: the number the framework finds a saved object's data
 // by, and actions find their targets by. One per object.
 
+#include <cstdint>
+
+#include "platform/engine/core/authored.h"
 #include "platform/engine/core/component.h"
 #include "platform/engine/core/scene_object.h"
 
@@ -20,4 +23,18 @@ class ConstantID : public engine::Component {
   }
 };
 
+// Remembers whether its object is shown: `startState` is what the object
+// shows when its scene starts (its renderers on or off). Scenes change it at
+// run time so that a later visit starts the way the story left it.
+class RememberVisibility : public engine::Component {
+ public:
+  enum class StartState : int32_t { On = 0, Off = 1 };
+
+  StartState startState = StartState::On;
+
+  void OnCreate() override;  // applies the start state
+};
+
 }  // namespace framework
+
+VQ_ENUM(framework::RememberVisibility::StartState, On, Off);

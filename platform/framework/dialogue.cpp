@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
 #include "platform/framework/builtin_actions.h"
@@ -61,6 +62,9 @@ int DialogueState::Say(const SpeechRequest& request) {
   current_ = std::move(s);
   speaking_ = true;
   audioPlaying_ = audioLength > 0.0;
+  // Heard when something mixes (the player, --audio-out); the line's timing never depends on it.
+  if (auto* mixer = engine_.FindService<engine::SoftwareMixer>())
+    voice_ = mixer->PlayVoice(current_.audio.get(), options.speechVolume());
   TellCharacter(true);
   if (options.subtitles()) engine_.Service<Menus>().TurnOnAppearing(MenuAppearType::WhenSpeechPlays);
   return current_.number;
@@ -71,6 +75,8 @@ void DialogueState::End(bool skipped) {
   TellCharacter(false);
   speaking_ = false;
   audioPlaying_ = false;
+  if (auto* mixer = engine_.FindService<engine::SoftwareMixer>()) mixer->StopVoice(voice_);
+  voice_ = 0;
   if (skipped && !history_.empty()) history_.back().skipped = true;
   engine_.Service<Menus>().TurnOffAppearing(MenuAppearType::WhenSpeechPlays);
 }
@@ -117,6 +123,9 @@ void DialogueState::EndConversation() {
 
 void DialogueState::OnFrameEnd() {
   if (!speaking_) return;
+  if (voice_)
+    if (auto* mixer = engine_.FindService<engine::SoftwareMixer>())
+      mixer->SetVoiceVolume(voice_, engine_.Service<Options>().speechVolume());
   const double now = engine_.gameTime() + engine::kSequenceTimeEpsilon;
   if (audioPlaying_ && now >= current_.audioEndTime) audioPlaying_ = false;
   if (now >= current_.endTime) End(false);

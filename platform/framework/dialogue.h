@@ -96,6 +96,7 @@ class DialogueState : public engine::EngineService {
   Speech current_;
   bool speaking_ = false;
   bool audioPlaying_ = false;
+  int voice_ = 0;  // the mixer's voice of the line's audio (0: none)
   int next_ = 1;
   std::vector<SaidLine> history_;
   bool conversation_ = false;

@@ -22,22 +22,6 @@ constexpr const char* kSpeechKey = "framework.speechVolume";
 constexpr const char* kMusicKey = "framework.musicVolume";
 constexpr const char* kSfxKey = "framework.sfxVolume";
 
-std::string Joined(const std::vector<std::string>& errors) {
-  std::string s;
-  for (const auto& e : errors) s += (s.empty() ? "" : "\n") + e;
-  return s;
-}
-
-engine::ReadContext Context(const std::string& file, const std::string& pointer, std::vector<std::string>& errors,
-                            const engine::Resolver* resolver = nullptr) {
-  engine::ReadContext c;
-  c.file = file;
-  c.pointer = pointer;
-  c.errors = &errors;
-  c.resolver = resolver;
-  return c;
-}
-
 bool IsVolume(float v) { return v >= 0.f && v <= 1.f; }
 
 }  // namespace
@@ -46,13 +30,13 @@ bool IsVolume(float v) { return v >= 0.f && v <= 1.f; }
 
 Settings& Settings::Current() { return engine::Engine::Current().Service<Settings>(); }
 
-std::string Settings::Read(const engine::Json& section, const std::string& file) {
-  std::vector<std::string> errors;
-  const engine::ReadContext c = Context(file, "/settings", errors);
+bool Settings::Read(const engine::Json& section, const std::string& file, engine::Diagnostics& out) {
+  const size_t before = out.size();
+  const engine::ReadContext c(file, out, "/settings");
   Settings read = *this;
   if (!engine::Codec<Settings>::Read(section, read, c)) {
-    if (errors.empty()) errors.push_back(c.Describe() + ": expected an object of settings");
-    return Joined(errors);
+    if (out.size() == before) c.Fail("expected an object of settings");
+    return false;
   }
   const std::pair<const char*, float> volumes[] = {{"defaultSpeechVolume", read.defaultSpeechVolume},
                                                    {"defaultMusicVolume", read.defaultMusicVolume},
@@ -65,9 +49,9 @@ std::string Settings::Read(const engine::Json& section, const std::string& file)
   for (const auto& [key, value] : times)
     if (!(value >= 0.f) || !std::isfinite(value)) c.At(key).Fail("expected seconds, 0 or more");
   if (read.defaultLanguage < 0) c.At("defaultLanguage").Fail("a language index is 0 or more");
-  if (!errors.empty()) return Joined(errors);
+  if (out.size() != before) return false;
   *this = read;
-  return "";
+  return true;
 }
 
 // ---------------------------------------------------------------- SpeechLine
@@ -111,28 +95,30 @@ std::string Languages::LineText(int id, int language, std::string_view fallback)
   return line ? line->TextIn(language) : std::string(fallback);
 }
 
-std::string Languages::ReadNames(const engine::Json& section, const std::string& file) {
-  std::vector<std::string> errors;
-  const engine::ReadContext c = Context(file, "/languages", errors);
+bool Languages::ReadNames(const engine::Json& section, const std::string& file, engine::Diagnostics& out) {
+  const size_t before = out.size();
+  const engine::ReadContext c(file, out, "/languages");
   std::vector<std::string> names;
-  if (!engine::Codec<std::vector<std::string>>::Read(section, names, c)) return Joined(errors);
+  if (!engine::Codec<std::vector<std::string>>::Read(section, names, c)) return false;
   if (names.empty()) c.Fail("name at least one language");
   for (size_t i = 0; i < names.size(); ++i) {
     if (names[i].empty()) c.At(i).Fail("a language needs a name");
     for (size_t j = 0; j < i; ++j)
       if (names[j] == names[i]) c.At(i).Fail(fmt::format("\"{}\" is listed twice", names[i]));
   }
-  if (!errors.empty()) return Joined(errors);
+  if (out.size() != before) return false;
   SetNames(std::move(names));
-  return "";
+  return true;
 }
 
-std::string Languages::ReadLines(const engine::Json& section, const std::string& file, engine::Engine& engine) {
-  std::vector<std::string> errors;
-  engine::TreeBuilder resolver(file, errors, &engine);  // resolves the audio clips by name
-  const engine::ReadContext c = Context(file, "/speech", errors, &resolver);
+bool Languages::ReadLines(const engine::Json& section, const std::string& file, engine::Engine& engine,
+                          engine::Diagnostics& out) {
+  const size_t before = out.size();
+  engine::TreeBuilder resolver(file, out, &engine);  // resolves the audio clips by name
+  engine::ReadContext c(file, out, "/speech");
+  c.resolver = &resolver;
   std::vector<SpeechLine> lines;
-  if (!engine::Codec<std::vector<SpeechLine>>::Read(section, lines, c)) return Joined(errors);
+  if (!engine::Codec<std::vector<SpeechLine>>::Read(section, lines, c)) return false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const engine::ReadContext at = c.At(i);
     if (!section[i].contains("id")) at.Fail("a speech line needs an id");
@@ -141,9 +127,9 @@ std::string Languages::ReadLines(const engine::Json& section, const std::string&
     const bool earlier = std::any_of(lines.begin(), lines.begin() + long(i), [&](const SpeechLine& l) { return l.id == lines[i].id; });
     if (earlier || FindLine(lines[i].id)) at.At("id").Fail(fmt::format("speech line {} is defined twice", lines[i].id));
   }
-  if (errors.empty())
-    for (SpeechLine& line : lines) AddLine(std::move(line));
-  return Joined(errors);
+  if (out.size() != before) return false;
+  for (SpeechLine& line : lines) AddLine(std::move(line));
+  return true;
 }
 
 // ------------------------------------------------------------------- Options

@@ -53,8 +53,8 @@ class Settings : public engine::EngineService {
   // pause (game_state.h)
   bool freezeTimeWhenPaused = true;  // pausing sets the time scale to 0
 
-  // Reads the "settings" section; "" or "FILE: /settings/KEY: what is wrong".
-  std::string Read(const engine::Json& section, const std::string& file);
+  // Reads the "settings" section; false, with the problems in `out`, when it is bad (nothing changes then).
+  bool Read(const engine::Json& section, const std::string& file, engine::Diagnostics& out);
 };
 
 // One speech line: its text in language 0 and its translations.
@@ -90,9 +90,9 @@ class Languages : public engine::EngineService {
   int LineCount() const { return int(lines_.size()); }
 
   // Reads "languages" (an array of names) or "speech" (an array of lines);
-  // "" or the errors, one a line.
-  std::string ReadNames(const engine::Json& section, const std::string& file);
-  std::string ReadLines(const engine::Json& section, const std::string& file, engine::Engine& engine);
+  // false, with the problems in `out`, when the section is bad (nothing changes then).
+  bool ReadNames(const engine::Json& section, const std::string& file, engine::Diagnostics& out);
+  bool ReadLines(const engine::Json& section, const std::string& file, engine::Engine& engine, engine::Diagnostics& out);
 
  private:
   std::vector<std::string> names_ = {"English"};

@@ -29,24 +29,21 @@ void Runtime::InstallFramework() {
   });
 }
 
-bool Runtime::LoadFrameworkSections(const engine::GameFile& game, std::vector<std::string>& errors) {
-  const size_t before = errors.size();
+bool Runtime::LoadFrameworkSections(const engine::GameFile& game, engine::Diagnostics& out) {
+  const size_t before = out.size();
   const std::string file = game.path.string();
-  auto add = [&](const std::string& error) {
-    if (!error.empty()) errors.push_back(error);
-  };
   Languages& languages = engine_.Service<Languages>();
   Settings& settings = engine_.Service<Settings>();
-  if (game.root.contains("languages")) add(languages.ReadNames(game.root["languages"], file));
-  if (game.root.contains("settings")) add(settings.Read(game.root["settings"], file));
-  if (game.root.contains("speech")) add(languages.ReadLines(game.root["speech"], file, engine_));
+  if (game.root.contains("languages")) languages.ReadNames(game.root["languages"], file, out);
+  if (game.root.contains("settings")) settings.Read(game.root["settings"], file, out);
+  if (game.root.contains("speech")) languages.ReadLines(game.root["speech"], file, engine_, out);
   for (const engine::SceneData& scene : engine_.scenes())
-    if (scene.data.contains("speech")) add(languages.ReadLines(scene.data["speech"], scene.file, engine_));
-  if (errors.size() == before && settings.defaultLanguage >= languages.Count())
-    errors.push_back(fmt::format("{}: /settings/defaultLanguage: there is no language {} (the game has {})", file,
-                                 settings.defaultLanguage, languages.Count()));
+    if (scene.data.contains("speech")) languages.ReadLines(scene.data["speech"], scene.file, engine_, out);
+  if (out.size() == before && settings.defaultLanguage >= languages.Count())
+    out.Error(file, "/settings/defaultLanguage",
+              fmt::format("there is no language {} (the game has {})", settings.defaultLanguage, languages.Count()));
   engine_.Service<Options>().ResetToDefaults();
-  return errors.size() == before;
+  return out.size() == before;
 }
 
 Runtime::~Runtime() {
@@ -56,42 +53,34 @@ Runtime::~Runtime() {
   Variables::SetCurrent(nullptr);
 }
 
-bool Runtime::Load(const std::filesystem::path& target, std::vector<std::string>& errors) {
-  const size_t before = errors.size();
-  auto game = engine::LoadGame(engine_, target, errors);
+bool Runtime::Load(const std::filesystem::path& target, engine::Diagnostics& out) {
+  const size_t before = out.size();
+  auto game = engine::LoadGame(engine_, target, out);
   if (!game) return false;
   const std::string file = game->path.string();
 
   if (game->root.contains("globals")) {
-    std::string error;
-    VariableList globals = VariableList::FromJson(game->root["globals"], file, "globals", &error);
-    if (!error.empty())
-      errors.push_back(error);
-    else
-      variables_.SetGlobals(std::move(globals));
+    const size_t at = out.size();
+    VariableList globals = VariableList::FromJson(game->root["globals"], engine::ReadContext(file, out, "/globals"));
+    if (out.size() == at) variables_.SetGlobals(std::move(globals));
   }
   for (const engine::SceneData& scene : engine_.scenes()) {
     if (!scene.data.contains("locals")) continue;
-    std::string error;
-    VariableList locals = VariableList::FromJson(scene.data["locals"], scene.file, "locals", &error);
-    if (!error.empty())
-      errors.push_back(error);
-    else
-      sceneLocals_[scene.name] = std::move(locals);
+    const size_t at = out.size();
+    VariableList locals = VariableList::FromJson(scene.data["locals"], engine::ReadContext(scene.file, out, "/locals"));
+    if (out.size() == at) sceneLocals_[scene.name] = std::move(locals);
   }
   if (game->root.contains("bindings")) {
     const auto& b = game->root["bindings"];
-    std::string error;
     if (b.is_string()) {
-      const auto path = engine::ContainedPath(game->directory, b.get<std::string>(), file + ": /bindings", errors);
-      if (!path.empty()) error = input_.LoadBindingsFile(path.string());
+      const auto path = engine::ContainedPath(game->directory, b.get<std::string>(), engine::ReadContext(file, out, "/bindings"));
+      if (!path.empty()) input_.LoadBindingsFile(path.string(), out);
     } else {
-      error = input_.LoadBindings(b, file, "/bindings");
+      input_.LoadBindings(b, file, out, "/bindings");
     }
-    if (!error.empty()) errors.push_back(error);
   }
-  LoadFrameworkSections(*game, errors);
-  if (errors.size() != before) return false;
+  LoadFrameworkSections(*game, out);
+  if (out.size() != before) return false;
   game_ = std::move(game);
   return true;
 }

@@ -33,8 +33,8 @@ class Runtime : public input::ScriptHooks {
   const std::optional<engine::GameFile>& game() const { return game_; }
 
   // Reads a game or scene file with everything it names, validating all of it.
-  // False, with the errors appended, when anything is wrong; nothing runs then.
-  bool Load(const std::filesystem::path& target, std::vector<std::string>& errors);
+  // False, with the problems appended to `out`, when anything is wrong; nothing runs then.
+  bool Load(const std::filesystem::path& target, engine::Diagnostics& out);
   // Runs the program-start hooks once and loads the start scene.
   void Start();
 
@@ -69,7 +69,7 @@ class Runtime : public input::ScriptHooks {
   // The framework's services: the report's game state, `run NAME`, variable-changed events.
   void InstallFramework();
   // The game file's "languages", "settings" and "speech" (and the scenes' "speech").
-  bool LoadFrameworkSections(const engine::GameFile& game, std::vector<std::string>& errors);
+  bool LoadFrameworkSections(const engine::GameFile& game, engine::Diagnostics& out);
 
   engine::Engine engine_;
   input::InputSystem input_;

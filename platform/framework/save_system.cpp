@@ -1,5 +1,7 @@
 #include "platform/framework/save_system.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/authored.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
@@ -35,8 +38,9 @@ using engine::Log;
 namespace {
 
 // The id of a save file name, or -1 when the name is not one ("Vellquarin_<id>.save", no leading zeros).
-int IdOfFileName(std::string_view name) {
-  const std::string_view prefix = SaveStore::kFilePrefix, ext = SaveStore::kSaveExtension;
+// With the screenshot extension: the same for screenshot names.
+int IdOfFileName(std::string_view name, std::string_view ext = SaveStore::kSaveExtension) {
+  const std::string_view prefix = SaveStore::kFilePrefix;
   if (name.size() <= prefix.size() + ext.size() || !name.starts_with(prefix) || !name.ends_with(ext)) return -1;
   const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - ext.size());
   if (digits.size() > 1 && digits.front() == '0') return -1;
@@ -46,49 +50,52 @@ int IdOfFileName(std::string_view name) {
   return id;
 }
 
-bool ReadVector(const Json& j, engine::Vector3& out) {
-  if (!j.is_array() || j.size() != 3) return false;
-  for (size_t i = 0; i < 3; ++i) {
-    if (!j[i].is_number() || !std::isfinite(j[i].get<double>())) return false;
-    out[int(i)] = j[i].get<float>();
-  }
-  return true;
-}
-
 Json WriteVector(const engine::Vector3& v) { return Json::array({v.x, v.y, v.z}); }
 
-// What is wrong with a save's contents ("" when it is fine); `id` is the slot its file name gives.
-std::string Check(const Json& j, int id) {
-  if (!j.is_object()) return "expected an object";
-  if (!j.contains("version") || j["version"] != SaveStore::kFormatVersion) return "/version: expected 1";
+// Three finite numbers; false (with the problem recorded) otherwise.
+bool CheckVector(const Json& j, const engine::ReadContext& at) {
+  std::array<float, 3> v{};
+  if (!engine::Codec<std::array<float, 3>>::Read(j, v, at)) return false;
+  if (std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); })) return true;
+  at.Fail("expected three finite numbers");
+  return false;
+}
+
+// Whether a save's contents are fine, the first problem recorded at `c`; `id` is the slot its file name gives.
+bool Check(const Json& j, int id, const engine::ReadContext& c) {
+  const auto fail = [](const engine::ReadContext& at, const std::string& what) { return at.Fail(what), false; };
+  if (!j.is_object()) return fail(c, "expected an object");
+  if (!j.contains("version") || j["version"] != SaveStore::kFormatVersion) return fail(c.At("version"), "expected 1");
   if (!j.contains("id") || !j["id"].is_number_integer() || j["id"].get<int64_t>() != id)
-    return fmt::format("/id: expected {} (the file name's id)", id);
-  if (!j.contains("label") || !j["label"].is_string()) return "/label: expected a text";
+    return fail(c.At("id"), fmt::format("expected {} (the file name's id)", id));
+  std::string text;
+  if (!j.contains("label")) return fail(c.At("label"), "missing");
+  if (!engine::Codec<std::string>::Read(j["label"], text, c.At("label"))) return false;
   if (!j.contains("scene") || !j["scene"].is_string() || j["scene"].get<std::string>().empty())
-    return "/scene: expected a scene name";
+    return fail(c.At("scene"), "expected a scene name");
   for (const char* list : {"globals", "locals"}) {
-    if (!j.contains(list)) return fmt::format("/{}: missing", list);
-    std::string error;
-    VariableList::FromJson(j[list], "", list, &error);
-    if (!error.empty()) return error.substr(error.find(list));
+    if (!j.contains(list)) return fail(c.At(list), "missing");
+    const size_t before = c.diagnostics->size();
+    VariableList::FromJson(j[list], c.At(list));
+    if (c.diagnostics->size() != before) return false;
   }
-  if (!j.contains("objects") || !j["objects"].is_object()) return "/objects: expected an object";
+  if (!j.contains("objects") || !j["objects"].is_object()) return fail(c.At("objects"), "expected an object");
   for (const auto& [key, value] : j["objects"].items()) {
     int constantID = 0;
     const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), constantID);
     if (ec != std::errc() || end != key.data() + key.size() || constantID == 0)
-      return fmt::format("/objects/{}: expected a constant id", key);
+      return fail(c.At("objects").At(key), "expected a constant id");
     if (!value.is_object() || !value.contains("active") || !value["active"].is_boolean())
-      return fmt::format("/objects/{}: expected {{\"active\": true or false}}", key);
+      return fail(c.At("objects").At(key), "expected {\"active\": true or false}");
   }
   if (j.contains("player")) {
     const Json& p = j["player"];
-    engine::Vector3 v;
-    if (!p.is_object() || !p.contains("position") || !ReadVector(p["position"], v))
-      return "/player/position: expected three finite numbers";
-    if (!p.contains("look") || !ReadVector(p["look"], v)) return "/player/look: expected three finite numbers";
+    if (!p.is_object() || !p.contains("position")) return fail(c.At("player").At("position"), "expected three finite numbers");
+    if (!CheckVector(p["position"], c.At("player").At("position"))) return false;
+    if (!p.contains("look")) return fail(c.At("player").At("look"), "expected three finite numbers");
+    if (!CheckVector(p["look"], c.At("player").At("look"))) return false;
   }
-  return {};
+  return true;
 }
 
 // Copies the saved values into `list` where the id and the type still match; the number that did not.
@@ -135,6 +142,11 @@ SaveStore& SaveStore::Current() { return engine::Engine::Current().Service<SaveS
 void SaveStore::SetDirectory(const fs::path& dataDirectory) {
   folder_ = dataDirectory.empty() ? fs::path() : dataDirectory / kFolder;
   reported_.clear();
+  // Temporaries of writes that were cut short are never read; they go before anything else.
+  if (!folder_.empty())
+    engine::RemoveLeftoverTemporaries(folder_, [](std::string_view target) {
+      return IdOfFileName(target) >= 0 || IdOfFileName(target, kScreenshotExtension) >= 0;
+    });
 }
 
 std::string SaveStore::FileNameFor(int id) { return fmt::format("{}{}{}", kFilePrefix, id, kSaveExtension); }
@@ -143,33 +155,26 @@ std::string SaveStore::ScreenshotNameFor(int id) { return fmt::format("{}{}{}", 
 
 // ------------------------------------------------------------------ reading
 
-void SaveStore::Report(const fs::path& file, const std::string& problem) const {
+void SaveStore::Report(const fs::path& file, const engine::Diagnostic& problem) const {
   std::error_code ec;
   const auto written = fs::last_write_time(file, ec);
   const auto it = reported_.find(file.string());
   if (it != reported_.end() && it->second == written) return;  // said already; the file has not changed
   reported_[file.string()] = written;
-  Log::Error(fmt::format("Saves: {}: {}; the save is skipped.", file.string(), problem));
+  Log::Error(fmt::format("Saves: {}; the save is skipped.", problem.Text()));
 }
 
 std::optional<SaveStore::Loaded> SaveStore::Read(int id, const fs::path& file) const {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::string text;
-  if (!engine::ReadWholeFile(file, text)) {
-    Report(file, "cannot be read");
-    return std::nullopt;
-  }
-  std::vector<std::string> errors;
-  std::optional<Json> data = engine::ParseJson(text, file.string(), errors);
-  if (!data) {
-    std::string problem = errors.empty() ? "malformed JSON" : errors.front();
-    if (problem.starts_with(file.string() + ":")) problem.erase(0, file.string().size() + 1);
-    Report(file, problem);
-    return std::nullopt;
-  }
-  if (const std::string problem = Check(*data, id); !problem.empty()) {
-    Report(file, problem);
+  engine::Diagnostics problems;
+  if (!engine::ReadWholeFile(file, text)) problems.Error(file.string(), {}, "cannot be read");
+  std::optional<Json> data;
+  if (problems.empty()) data = engine::ParseJson(text, file.string(), problems);
+  if (data) Check(*data, id, engine::ReadContext(file.string(), problems));
+  if (!problems.empty()) {
+    Report(file, problems.front());
     return std::nullopt;
   }
   reported_.erase(file.string());
@@ -284,8 +289,9 @@ bool SaveStore::Save(int id, std::string_view label) {
   // An unreadable save in this slot is moved aside, not written over.
   if (fs::exists(file, ec) && !Read(id, file)) KeepAside(file);
   const std::string bytes = Capture(id, label).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  if (!engine::WriteFileAtomically(file, bytes)) {
-    Log::Error(fmt::format("Saves: could not write {}; the previous save of slot {} is unchanged.", file.string(), id));
+  if (std::string problem; !engine::WriteFileAtomically(file, bytes, &problem)) {
+    Log::Error(fmt::format("Saves: could not write {} ({}); the previous save of slot {} is unchanged.", file.string(),
+                           problem, id));
     return false;
   }
   if (!WriteScreenshot(id))
@@ -328,8 +334,10 @@ void SaveStore::OnSceneStarting(const std::string& scene) {
   const Json& data = pending_->data;
   VariableList globals = variables.globals();
   VariableList locals = variables.locals();
-  const int skipped = MergeValues(globals, VariableList::FromJson(data["globals"], "", "globals", nullptr)) +
-                      MergeValues(locals, VariableList::FromJson(data["locals"], "", "locals", nullptr));
+  engine::Diagnostics checkedOnRead;  // the file was checked when it was read
+  const engine::ReadContext c(pending_->record.path.string(), checkedOnRead);
+  const int skipped = MergeValues(globals, VariableList::FromJson(data["globals"], c.At("globals"))) +
+                      MergeValues(locals, VariableList::FromJson(data["locals"], c.At("locals")));
   variables.SetGlobals(std::move(globals));
   variables.SetLocals(std::move(locals));
   if (skipped > 0)
@@ -345,9 +353,11 @@ void SaveStore::OnSceneLoaded(const std::string& scene) {
     if (engine::SceneObject* o = ConstantID::FindObject(std::stoi(key))) o->SetActive(value["active"].get<bool>());
   if (loaded.data.contains("player"))
     if (Character* player = Character::Player()) {
-      engine::Vector3 position, look;
-      ReadVector(loaded.data["player"]["position"], position);
-      ReadVector(loaded.data["player"]["look"], look);
+      engine::Vector3 position{0.f}, look{0.f};
+      engine::Diagnostics checkedOnRead;  // the file was checked when it was read
+      const engine::ReadContext c(loaded.record.path.string(), checkedOnRead, "/player");
+      engine::Codec<engine::Vector3>::Read(loaded.data["player"]["position"], position, c.At("position"));
+      engine::Codec<engine::Vector3>::Read(loaded.data["player"]["look"], look, c.At("look"));
       player->transform().SetPosition(position);
       player->SetLookDirection(look);
     }

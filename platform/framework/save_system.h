@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/diagnostics.h"
 #include "platform/engine/core/engine.h"
 
 namespace framework {
@@ -93,7 +94,7 @@ class SaveStore : public engine::EngineService {
   };
 
   std::optional<Loaded> Read(int id, const std::filesystem::path& file) const;
-  void Report(const std::filesystem::path& file, const std::string& problem) const;
+  void Report(const std::filesystem::path& file, const engine::Diagnostic& problem) const;
   nlohmann::json Capture(int id, std::string_view label) const;
   bool WriteScreenshot(int id) const;
   void KeepAside(const std::filesystem::path& file) const;

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
 
 namespace framework {
@@ -75,20 +76,6 @@ std::optional<float> ParseFloat(std::string_view text) {
     return std::nullopt;
   }
   return value;
-}
-
-std::optional<int> JsonInt(const json& value) {
-  if (value.is_number_unsigned()) {
-    const auto v = value.get<uint64_t>();
-    if (v > uint64_t(INT_MAX)) return std::nullopt;
-    return static_cast<int>(v);
-  }
-  if (value.is_number_integer()) {
-    const auto v = value.get<int64_t>();
-    if (v < INT_MIN || v > INT_MAX) return std::nullopt;
-    return static_cast<int>(v);
-  }
-  return std::nullopt;
 }
 
 std::optional<VariableType> ParseType(std::string_view name) {
@@ -346,90 +333,93 @@ const Variable* VariableList::GetVariableByLabel(std::string_view label) const {
   return it == variables_.end() ? nullptr : &*it;
 }
 
-VariableList VariableList::FromJson(const json& source, std::string_view fileName, std::string_view where,
-                                    std::string* error) {
-  const auto fail = [&](std::string_view place, std::string_view what) {
-    if (error) *error = fmt::format("{}: {}: {}", fileName, place, what);
-    return VariableList{};
-  };
-  if (!source.is_array()) return fail(where, fmt::format("expected an array of variables, got {}", source.dump()));
+}  // namespace framework
 
+namespace framework {
+namespace {
+
+// One entry of a variables file, read as a record; the value is read once the type is known.
+struct VariableEntry {
+  std::optional<int> id;
+  std::string label;
+  std::optional<std::string> type;
+  std::optional<json> value;
+  std::optional<std::vector<std::string>> translations;
+};
+
+}  // namespace
+}  // namespace framework
+
+VQ_RECORD(framework::VariableEntry);
+VQ_RECORD_FIELDS(framework::VariableEntry) {
+  using E = framework::VariableEntry;
+  r.Field("id", &E::id).Field("label", &E::label).Field("type", &E::type);
+  r.Field("value", &E::value).Field("translations", &E::translations);
+}
+
+namespace framework {
+namespace {
+
+// The entry's value by its type, into `variable`; false (with the problem recorded) when it does not fit.
+bool ReadValue(const json& value, Variable& variable, const engine::ReadContext& at) {
+  // The variable is detached: its setters notify no one.
+  switch (variable.type) {
+    case VariableType::Boolean: {
+      bool v = false;
+      return engine::Codec<bool>::Read(value, v, at) && variable.SetBooleanValue(v);
+    }
+    case VariableType::Integer: {
+      int v = 0;
+      return engine::Codec<int>::Read(value, v, at) && variable.SetIntegerValue(v);
+    }
+    case VariableType::Float: {
+      double v = 0.0;
+      if (!engine::ReadNumber(value, v, at)) return false;
+      if (!std::isfinite(float(v))) return at.Fail("expected a number in float range, got " + value.dump()), false;
+      return variable.SetFloatValue(float(v));
+    }
+    case VariableType::Text: {
+      std::string v;
+      return engine::Codec<std::string>::Read(value, v, at) && variable.SetTextValue(v);
+    }
+  }
+  return false;
+}
+
+// One entry as a variable; false (with the problems recorded) when it is bad.
+bool ReadVariable(const json& source, const VariableList& earlier, Variable& variable, const engine::ReadContext& at) {
+  VariableEntry entry;
+  if (!engine::Codec<VariableEntry>::Read(source, entry, at)) return false;
+  if (!entry.id) return at.At("id").Fail("missing"), false;
+  if (*entry.id < 0) return at.At("id").Fail(fmt::format("expected a whole number 0 or more, got {}", *entry.id)), false;
+  if (earlier.GetVariable(*entry.id)) {
+    const auto first = std::find_if(earlier.begin(), earlier.end(), [&](const Variable& v) { return v.id == *entry.id; });
+    return at.At("id").Fail(fmt::format("duplicate id {} (also entry {})", *entry.id, first - earlier.begin())), false;
+  }
+  if (!entry.type) return at.At("type").Fail("missing (expected bool, int, float or text)"), false;
+  const std::optional<VariableType> type = ParseType(*entry.type);
+  if (!type) return at.At("type").Fail(fmt::format("unknown type \"{}\" (expected bool, int, float or text)", *entry.type)), false;
+  variable.id = *entry.id;
+  variable.label = entry.label;
+  variable.type = *type;
+  if (entry.value && !ReadValue(*entry.value, variable, at.At("value"))) return false;
+  if (entry.translations) {
+    if (variable.type != VariableType::Text) return at.At("translations").Fail("only text variables have translations"), false;
+    if (entry.translations->size() > size_t(Variable::kMaxLanguages))
+      return at.At("translations").Fail(fmt::format("more than {} translations", Variable::kMaxLanguages)), false;
+    variable.translations = std::move(*entry.translations);
+  }
+  return true;
+}
+
+}  // namespace
+
+VariableList VariableList::FromJson(const json& source, const engine::ReadContext& at) {
+  if (!source.is_array()) return at.Fail("expected an array of variables, got " + engine::JsonTypeName(source)), VariableList{};
   VariableList list;
   for (size_t i = 0; i < source.size(); ++i) {
-    const json& entry = source[i];
-    const std::string at = fmt::format("{}[{}]", where, i);
-    if (!entry.is_object()) return fail(at, fmt::format("expected an object, got {}", entry.dump()));
-    for (const auto& item : entry.items()) {
-      const std::string& key = item.key();
-      if (key != "id" && key != "label" && key != "type" && key != "value" && key != "translations") {
-        return fail(at + "." + key, "unknown key (expected id, label, type, value or translations)");
-      }
-    }
-
     Variable variable;
-    const auto idIt = entry.find("id");
-    if (idIt == entry.end()) return fail(at + ".id", "missing");
-    const std::optional<int> id = JsonInt(*idIt);
-    if (!id || *id < 0) return fail(at + ".id", fmt::format("expected a whole number 0 or more, got {}", idIt->dump()));
-    variable.id = *id;
-    if (list.GetVariable(variable.id)) {
-      const auto first = std::find_if(list.begin(), list.end(), [&](const Variable& v) { return v.id == variable.id; });
-      return fail(at + ".id", fmt::format("duplicate id {} (also at {}[{}])", variable.id, where, first - list.begin()));
-    }
-
-    if (const auto labelIt = entry.find("label"); labelIt != entry.end()) {
-      if (!labelIt->is_string()) return fail(at + ".label", fmt::format("expected a text, got {}", labelIt->dump()));
-      variable.label = labelIt->get<std::string>();
-    }
-
-    const auto typeIt = entry.find("type");
-    if (typeIt == entry.end()) return fail(at + ".type", "missing (expected bool, int, float or text)");
-    const std::optional<VariableType> type =
-        typeIt->is_string() ? ParseType(typeIt->get_ref<const std::string&>()) : std::nullopt;
-    if (!type) return fail(at + ".type", fmt::format("unknown type {} (expected bool, int, float or text)", typeIt->dump()));
-    variable.type = *type;
-
-    if (const auto valueIt = entry.find("value"); valueIt != entry.end()) {
-      const json& value = *valueIt;
-      const std::string place = at + ".value";
-      switch (variable.type) {
-        case VariableType::Boolean:
-          if (!value.is_boolean()) return fail(place, fmt::format("expected true or false for a bool, got {}", value.dump()));
-          variable.booleanValue_ = value.get<bool>();
-          break;
-        case VariableType::Integer: {
-          const std::optional<int> v = JsonInt(value);
-          if (!v) return fail(place, fmt::format("expected a whole number in int range, got {}", value.dump()));
-          variable.integerValue_ = *v;
-          break;
-        }
-        case VariableType::Float: {
-          const float v = value.is_number() ? static_cast<float>(value.get<double>()) : NAN;
-          if (!std::isfinite(v)) return fail(place, fmt::format("expected a number in float range, got {}", value.dump()));
-          variable.floatValue_ = v;
-          break;
-        }
-        case VariableType::Text:
-          if (!value.is_string()) return fail(place, fmt::format("expected a text, got {}", value.dump()));
-          variable.textValue_ = value.get<std::string>();
-          break;
-      }
-    }
-
-    if (const auto trIt = entry.find("translations"); trIt != entry.end()) {
-      const std::string place = at + ".translations";
-      if (variable.type != VariableType::Text) return fail(place, "only text variables have translations");
-      if (!trIt->is_array()) return fail(place, fmt::format("expected an array of texts, got {}", trIt->dump()));
-      if (trIt->size() > size_t(Variable::kMaxLanguages)) {
-        return fail(place, fmt::format("more than {} translations", Variable::kMaxLanguages));
-      }
-      for (size_t k = 0; k < trIt->size(); ++k) {
-        const json& text = (*trIt)[k];
-        if (!text.is_string()) return fail(fmt::format("{}[{}]", place, k), fmt::format("expected a text, got {}", text.dump()));
-        variable.translations.push_back(text.get<std::string>());
-      }
-    }
-
+    if (!ReadVariable(source[i], list, variable, at.At(i))) return VariableList{};
     list.variables_.push_back(std::move(variable));
   }
   list.Rebind();

@@ -13,6 +13,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace engine {
+struct ReadContext;
+}
+
 namespace framework {
 
 class Variables;
@@ -88,11 +92,10 @@ class VariableList {
   VariableList& operator=(const VariableList& other);
   VariableList& operator=(VariableList&& other) noexcept;
 
-  // Reads an array of {"id", "label"?, "type", "value"?, "translations"?}.
-  // On bad input returns an empty list and sets *error (when given) to
-  // "FILE: WHERE[i].KEY: what is wrong".
-  static VariableList FromJson(const nlohmann::json& json, std::string_view fileName,
-                               std::string_view where, std::string* error);
+  // Reads an array of {"id", "label"?, "type", "value"?, "translations"?}
+  // as records, the way a scene's fields are read. On bad input returns an
+  // empty list, the first bad entry's problem recorded at `at`.
+  static VariableList FromJson(const nlohmann::json& json, const engine::ReadContext& at);
   nlohmann::json ToJson() const;      // the same array shape FromJson reads
   nlohmann::json ValuesJson() const;  // {"30": 0, "36": "Hello", "90": false}
 

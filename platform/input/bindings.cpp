@@ -58,16 +58,18 @@ constexpr const char* kEngineExtraButtons = R"({
   "Fire1":  ["key:LeftControl", "mouse:0", "gamepad:A"]
 })";
 
-// Collects the first error; the parse functions stop at it.
+// Records the first problem; the parse functions stop at it.
 struct Context {
   std::string_view fileName;
   std::string_view base;  // the document's pointer inside the file
-  std::string error;
+  engine::Diagnostics& out;
+  bool failed = false;
 
   bool Fail(const Pointer& at, std::string_view message) {
-    if (!error.empty()) return false;
+    if (failed) return false;
+    failed = true;
     const std::string where = std::string(base) + at.to_string();
-    error = fmt::format("{}: at {}: {}", fileName, where.empty() ? "(top level)" : where, message);
+    out.Error(std::string(fileName), where.empty() ? "/" : where, std::string(message));
     return false;
   }
 };
@@ -252,14 +254,11 @@ std::string SourceText(const Source& source) {
   return {};
 }
 
-std::string MergeBindings(const json& document, std::string_view fileName, Bindings& bindings,
-                          std::string_view at) {
-  Context ctx{fileName, at, {}};
+bool MergeBindings(const json& document, std::string_view fileName, Bindings& bindings, engine::Diagnostics& out,
+                   std::string_view at) {
+  Context ctx{fileName, at, out};
   const Pointer root;
-  if (!document.is_object()) {
-    ctx.Fail(root, "expected an object with \"player\" and/or \"engine\"");
-    return ctx.error;
-  }
+  if (!document.is_object()) return ctx.Fail(root, "expected an object with \"player\" and/or \"engine\"");
   Bindings merged = bindings;
   if (CheckKeys(document, root, {"player", "engine", "comment"}, ctx)) {
     bool ok = true;
@@ -270,8 +269,8 @@ std::string MergeBindings(const json& document, std::string_view fileName, Bindi
       ParseSection(document["engine"], root / "engine", "buttons", merged.engine, ctx);
     }
   }
-  if (ctx.error.empty()) bindings = std::move(merged);
-  return ctx.error;
+  if (!ctx.failed) bindings = std::move(merged);
+  return !ctx.failed;
 }
 
 const json& DefaultBindingsJson() {
@@ -289,8 +288,9 @@ const json& DefaultBindingsJson() {
 const Bindings& DefaultBindings() {
   static const Bindings defaults = [] {
     Bindings b;
-    const std::string error = MergeBindings(DefaultBindingsJson(), "built-in bindings", b);
-    if (!error.empty()) throw std::logic_error(error);  // a broken built-in table is a bug, not input
+    engine::Diagnostics problems;
+    if (!MergeBindings(DefaultBindingsJson(), "built-in bindings", b, problems))
+      throw std::logic_error(problems.Text());  // a broken built-in table is a bug, not input
     return b;
   }();
   return defaults;

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/engine/core/diagnostics.h"
+
 namespace input {
 
 // One device input, as written "kind:NAME" in a bindings file.
@@ -62,12 +64,12 @@ struct Bindings {
 
 // Merge a bindings document into `bindings`: every button or axis the
 // document names replaces the one of that name (or is added); the others are
-// kept. Returns "" on success, else a message naming `fileName` and the JSON
-// pointer of the bad place; on error `bindings` is unchanged. `at` is the
-// document's own JSON pointer inside the file, when it is embedded in one
-// ("/bindings" in a game file), so that messages point into the whole file.
-std::string MergeBindings(const nlohmann::json& document, std::string_view fileName, Bindings& bindings,
-                          std::string_view at = "");
+// kept. False, with the first problem (naming `fileName` and the JSON
+// pointer of the bad place) in `out`; `bindings` is unchanged then. `at` is
+// the document's own JSON pointer inside the file, when it is embedded in one
+// ("/bindings" in a game file), so that problems point into the whole file.
+bool MergeBindings(const nlohmann::json& document, std::string_view fileName, Bindings& bindings,
+                   engine::Diagnostics& out, std::string_view at = "");
 
 // The built-in defaults, in the file format, and parsed.
 const nlohmann::json& DefaultBindingsJson();

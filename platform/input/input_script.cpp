@@ -57,7 +57,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 
 // Split a line into arguments: whitespace separates, double quotes group
 // (with \" and \\ inside), `#` outside quotes ends the line.
-std::string Tokenize(std::string_view line, std::vector<Token>& out) {
+std::string Tokenize(std::string_view line, std::vector<Token>& out, size_t& column) {
   out.clear();
   size_t i = 0;
   while (i < line.size()) {
@@ -84,13 +84,13 @@ std::string Tokenize(std::string_view line, std::vector<Token>& out) {
           token.text += c;
         }
       }
-      if (!closed) return "a double quote is not closed";
+      if (!closed) return column = token.begin, "a double quote is not closed";
       if (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
-        return "a closing double quote must be followed by a space";
+        return column = i, "a closing double quote must be followed by a space";
       }
     } else {
       while (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
-        if (line[i] == '"') return "a double quote may only start an argument";
+        if (line[i] == '"') return column = i, "a double quote may only start an argument";
         token.text += line[i++];
       }
     }
@@ -121,7 +121,8 @@ bool ParseInt(std::string_view text, int& out) {
   return true;
 }
 
-// One line's parse; errors are returned without the "FILE:LINE: " prefix.
+// One line's parse; errors are returned without the file and place, the
+// argument they are about in BadArgument().
 class LineParser {
  public:
   LineParser(std::string_view line, const std::vector<Token>& tokens, const VerbInfo& verb, ScriptEvent& event)
@@ -152,19 +153,30 @@ class LineParser {
     return "unhandled verb";
   }
 
+  // The offset in the line of the argument the last error is about (the verb for usage errors).
+  size_t BadOffset() const { return bad_ < args_.size() ? args_[bad_].begin : verbOffset_; }
+  void SetVerbOffset(size_t offset) { verbOffset_ = offset; }
+
  private:
-  std::string Usage(std::string_view problem) const {
-    return fmt::format("{}: usage is TIME {} {}", problem, verb_.name, verb_.usage);
+  // Notes which argument (args_.size(): the verb) a problem is about.
+  std::string Bad(size_t i, std::string problem) {
+    bad_ = i;
+    return problem;
+  }
+
+  std::string Usage(std::string_view problem) {
+    return Bad(args_.size(), fmt::format("{}: usage is TIME {} {}", problem, verb_.name, verb_.usage));
   }
 
   std::string Name(size_t i) {
-    if (args_[i].text.empty()) return "the name is empty";
+    if (args_[i].text.empty()) return Bad(i, "the name is empty");
     event_.name = args_[i].text;
+    event_.column = int(args_[i].begin) + 1;
     return {};
   }
 
-  std::string Number(size_t i, std::string_view what, double& out) const {
-    if (!ParseDouble(args_[i].text, out)) return fmt::format("bad {} \"{}\": expected a number", what, args_[i].text);
+  std::string Number(size_t i, std::string_view what, double& out) {
+    if (!ParseDouble(args_[i].text, out)) return Bad(i, fmt::format("bad {} \"{}\": expected a number", what, args_[i].text));
     return {};
   }
 
@@ -187,7 +199,7 @@ class LineParser {
     if (i >= args_.size()) return {};
     double d = 0.0;
     if (auto error = Number(i, "DUR", d); !error.empty()) return error;
-    if (d < 0.0) return fmt::format("bad DUR \"{}\": a duration is 0 or more seconds", args_[i].text);
+    if (d < 0.0) return Bad(i, fmt::format("bad DUR \"{}\": a duration is 0 or more seconds", args_[i].text));
     event_.duration = d;
     return {};
   }
@@ -245,7 +257,7 @@ class LineParser {
     event_.index = 0;
     if (i >= args_.size()) return {};
     if (!ParseInt(args_[i].text, event_.index) || event_.index < 0) {
-      return fmt::format("bad FINGER \"{}\": expected a whole number, 0 or more", args_[i].text);
+      return Bad(i, fmt::format("bad FINGER \"{}\": expected a whole number, 0 or more", args_[i].text));
     }
     return {};
   }
@@ -265,7 +277,7 @@ class LineParser {
     const std::string& target = args_[1].text;
     const size_t dot = target.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) {
-      return fmt::format("bad \"{}\": expected COMPONENT.OPERATION", target);
+      return Bad(1, fmt::format("bad \"{}\": expected COMPONENT.OPERATION", target));
     }
     event_.text = target.substr(0, dot);
     event_.operation = target.substr(dot + 1);
@@ -278,7 +290,7 @@ class LineParser {
     if (scope != "global" && scope != "local") return fmt::format("bad \"{}\": expected global or local", scope);
     event_.global = scope == "global";
     if (!ParseInt(args_[1].text, event_.index) || event_.index < 0) {
-      return fmt::format("bad ID \"{}\": expected a variable id, 0 or more", args_[1].text);
+      return Bad(1, fmt::format("bad ID \"{}\": expected a variable id, 0 or more", args_[1].text));
     }
     event_.text = args_[2].text;
     return {};
@@ -286,27 +298,39 @@ class LineParser {
 
   std::string_view line_;
   std::vector<Token> args_;
+  size_t bad_ = 0;  // index into args_ of what an error is about; args_.size(): the verb
+  size_t verbOffset_ = 0;
   const VerbInfo& verb_;
   ScriptEvent& event_;
 };
 
-std::string ParseLine(std::string_view line, ScriptEvent& event, bool& isEvent) {
+// One line; "" when it is fine (or blank), else the problem, with the
+// 0-based offset in the line it is about in `column`.
+std::string ParseLine(std::string_view line, ScriptEvent& event, bool& isEvent, size_t& column) {
   std::vector<Token> tokens;
   isEvent = false;
-  if (auto error = Tokenize(line, tokens); !error.empty()) return error;
+  column = 0;
+  if (auto error = Tokenize(line, tokens, column); !error.empty()) return error;
   if (tokens.empty()) return {};
   isEvent = true;
   if (!ParseDouble(tokens[0].text, event.time) || event.time < 0.0) {
+    column = tokens[0].begin;
     return fmt::format("bad TIME \"{}\": expected seconds, 0 or more", tokens[0].text);
   }
+  column = tokens[0].end;
   if (tokens.size() < 2) return "missing VERB after the time";
+  column = tokens[1].begin;
   const VerbInfo* verb = tokens[1].quoted ? nullptr : FindVerb(tokens[1].text);
   if (!verb) {
     std::string list;
     for (const VerbInfo& v : kVerbs) list += fmt::format("{}{}", list.empty() ? "" : ", ", v.name);
     return fmt::format("unknown verb \"{}\" (expected one of {})", tokens[1].text, list);
   }
-  return LineParser(line, tokens, *verb, event).Parse();
+  LineParser parser(line, tokens, *verb, event);
+  parser.SetVerbOffset(tokens[1].begin);
+  std::string error = parser.Parse();
+  if (!error.empty()) column = parser.BadOffset();
+  return error;
 }
 
 }  // namespace
@@ -318,7 +342,8 @@ std::string_view ScriptVerbName(ScriptVerb verb) {
   return "?";
 }
 
-std::string InputScript::Parse(std::string_view text, std::string_view fileName, InputScript& out) {
+bool InputScript::Parse(std::string_view text, std::string_view fileName, InputScript& out,
+                        engine::Diagnostics& problems) {
   std::vector<ScriptEvent> events;
   int lineNumber = 0;
   size_t start = 0;
@@ -330,8 +355,10 @@ std::string InputScript::Parse(std::string_view text, std::string_view fileName,
     ScriptEvent event;
     event.line = lineNumber;
     bool isEvent = false;
-    if (auto error = ParseLine(line, event, isEvent); !error.empty()) {
-      return fmt::format("{}:{}: {}", fileName, lineNumber, error);
+    size_t column = 0;
+    if (auto error = ParseLine(line, event, isEvent, column); !error.empty()) {
+      problems.Error(std::string(fileName), engine::TextPlace(lineNumber, int(column) + 1), std::move(error));
+      return false;
     }
     if (isEvent) events.push_back(std::move(event));
     start = end + 1;
@@ -340,18 +367,21 @@ std::string InputScript::Parse(std::string_view text, std::string_view fileName,
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
   out.events_ = std::move(events);
   out.fileName_ = std::string(fileName);
-  return {};
+  return true;
 }
 
-std::string InputScript::Load(const std::string& path, InputScript& out) {
+bool InputScript::Load(const std::string& path, InputScript& out, engine::Diagnostics& problems) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return fmt::format("{}: cannot open the input script", path);
+  if (!file) {
+    problems.Error(path, {}, "cannot open the input script");
+    return false;
+  }
   std::stringstream text;
   text << file.rdbuf();
-  return Parse(text.str(), path, out);
+  return Parse(text.str(), path, out, problems);
 }
 
-std::string InputScript::CheckNames(InputSystem& input) const {
+bool InputScript::CheckNames(InputSystem& input, engine::Diagnostics& problems) const {
   for (const ScriptEvent& e : events_) {
     bool known = true;
     std::string_view what;
@@ -362,9 +392,13 @@ std::string InputScript::CheckNames(InputSystem& input) const {
       case ScriptVerb::EngineAxis: known = input.Engine().HasAxis(e.name), what = "engine axis"; break;
       default: break;
     }
-    if (!known) return fmt::format("{}:{}: unknown {} \"{}\" (not in the bindings)", fileName_, e.line, what, e.name);
+    if (!known) {
+      problems.Error(fileName_, engine::TextPlace(e.line, e.column),
+                     fmt::format("unknown {} \"{}\" (not in the bindings)", what, e.name));
+      return false;
+    }
   }
-  return {};
+  return true;
 }
 
 }  // namespace input

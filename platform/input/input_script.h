@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/engine/core/diagnostics.h"
 #include "platform/input/devices.h"
 
 namespace input {
@@ -41,6 +42,7 @@ std::string_view ScriptVerbName(ScriptVerb verb);  // "engine-button", ...
 struct ScriptEvent {
   double time = 0.0;  // seconds on the real clock since the run's start
   int line = 0;       // 1-based line in the script
+  int column = 1;     // 1-based column of the name it drives (for problems found later)
   ScriptVerb verb = ScriptVerb::Action;
   std::string name;   // action, axis, button, key (canonical), gamepad input, object path, action list
   float value = 0.f;  // axis values
@@ -56,14 +58,14 @@ struct ScriptEvent {
 
 class InputScript {
  public:
-  // Parse a whole script. "" on success, else "FILE:LINE: message" for the
-  // first bad line; `out` is left unchanged then.
-  static std::string Parse(std::string_view text, std::string_view fileName, InputScript& out);
-  static std::string Load(const std::string& path, InputScript& out);
+  // Parse a whole script. False, with the first bad line's problem (at
+  // LINE:COLUMN) in `problems`; `out` is left unchanged then.
+  static bool Parse(std::string_view text, std::string_view fileName, InputScript& out, engine::Diagnostics& problems);
+  static bool Load(const std::string& path, InputScript& out, engine::Diagnostics& problems);
 
-  // Names that only the bindings can judge: "" when every action, axis,
+  // Names that only the bindings can judge: true when every action, axis,
   // engine button and engine axis the script drives exists in `input`.
-  std::string CheckNames(InputSystem& input) const;
+  bool CheckNames(InputSystem& input, engine::Diagnostics& problems) const;
 
   const std::vector<ScriptEvent>& Events() const { return events_; }  // stably sorted by time
   const std::string& FileName() const { return fileName_; }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_file.h"
 
 namespace input {
 namespace {
@@ -123,25 +124,16 @@ void InputSystem::ApplyBindings() {
   engine_.mapping_.Build(bindings_.engine);
 }
 
-std::string InputSystem::LoadBindings(const nlohmann::json& document, std::string_view fileName,
-                                      std::string_view at) {
-  std::string error = MergeBindings(document, fileName, bindings_, at);
-  if (error.empty()) ApplyBindings();
-  return error;
+bool InputSystem::LoadBindings(const nlohmann::json& document, std::string_view fileName, engine::Diagnostics& out,
+                               std::string_view at) {
+  if (!MergeBindings(document, fileName, bindings_, out, at)) return false;
+  ApplyBindings();
+  return true;
 }
 
-std::string InputSystem::LoadBindingsFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fmt::format("{}: cannot open the bindings file", path);
-  std::stringstream text;
-  text << file.rdbuf();
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error& e) {  // the library reports the position only this way
-    return fmt::format("{}: not valid JSON (at byte {}): {}", path, e.byte, e.what());
-  }
-  return LoadBindings(document, path);
+bool InputSystem::LoadBindingsFile(const std::string& path, engine::Diagnostics& out) {
+  const std::optional<nlohmann::json> document = engine::ReadJsonFile(path, out);
+  return document && LoadBindings(*document, path, out);
 }
 
 void InputSystem::ResetBindings() {

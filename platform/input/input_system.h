@@ -118,11 +118,12 @@ class InputSystem {
   EngineInput& Engine() { return engine_; }
   const EngineInput& Engine() const { return engine_; }
 
-  // Merge bindings over the current ones (docs/input.md). "" on success,
-  // else a message naming the file and the place; nothing is applied then.
+  // Merge bindings over the current ones (docs/input.md). False, with the
+  // problem (naming the file and the place) in `out`; nothing is applied then.
   // `at`: the document's JSON pointer when it sits inside a larger file.
-  std::string LoadBindings(const nlohmann::json& document, std::string_view fileName, std::string_view at = "");
-  std::string LoadBindingsFile(const std::string& path);
+  bool LoadBindings(const nlohmann::json& document, std::string_view fileName, engine::Diagnostics& out,
+                    std::string_view at = "");
+  bool LoadBindingsFile(const std::string& path, engine::Diagnostics& out);
   void ResetBindings();  // back to the built-in defaults
   const Bindings& CurrentBindings() const { return bindings_; }
 

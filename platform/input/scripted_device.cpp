@@ -75,8 +75,9 @@ void ScriptedDevice::EndHolds(double realTime, InputSystem& input) {
 void ScriptedDevice::ApplyEvent(const ScriptEvent& e, InputSystem& input, ScriptHooks& hooks) {
   const Target target{e.verb, e.name};
   const auto unknown = [&](std::string_view what) {
-    engine::Log::Error(fmt::format("{}:{}: unknown {} \"{}\"; the line is skipped", script_.FileName(), e.line,
-                                   what, e.name));
+    const engine::Diagnostic d{script_.FileName(), engine::TextPlace(e.line, e.column), {}, {}, {},
+                               fmt::format("unknown {} \"{}\"; the line is skipped", what, e.name)};
+    engine::Log::Error(d.Text());
   };
   if (IsButtonVerb(e.verb)) {
     if (!KnownButton(e, input)) return unknown(e.verb == ScriptVerb::Action ? "action" : "engine button");

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,6 +36,8 @@ class Runner : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // Runs without --data-dir keep their saves here, never in a home folder other runs share.
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Write(const std::string& name, const std::string& text) {
@@ -192,9 +195,9 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       {{"run", kDemo, "--frames", "many"}, "frames"},
       {{"run", (dir / "nothing.json").string()}, "nothing.json: no such file"},
       {{"run", unknownField}, "unknown.scene.json: /objects/0/components/0/fields/_idd"},
-      {{"run", malformed}, "malformed.scene.json:1:"},
+      {{"run", malformed}, "malformed.scene.json: 1:"},
       {{"check", malformed}, "malformed JSON"},
-      {{"run", kDemo, "--input", badScript}, "bad.input:2"},
+      {{"run", kDemo, "--input", badScript}, "bad.input: 2:1: bad TIME"},
       {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
       {{"launch", kDemo}, ""},
   };

@@ -489,13 +489,13 @@ TEST_F(AnimatorTest, NormalisedTimeGrowsWithSpeedsAndPastOne) {
 
 TEST_F(AnimatorTest, SwappingControllersLeavesEntersAndKeepsMatchingParameters) {
   Animator& a = Load(kBehaviourController);
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   auto data = ParseJson(R"({"assets": [{"type": "AnimatorController", "name": "D", "fields": {
       "parameters": [{"name": "Go", "type": "Trigger"}, {"name": "Extra", "type": "Int", "default": 3}],
       "layers": [{"states": [{"name": "Stand", "behaviours": [{"type": "AnimTestTrace", "fields": {"label": "stand"}}]}]}]}}]})",
                         "d.json", errors);
   LoadResources(e, *data, ".", "d.json", errors);
-  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_TRUE(errors.empty()) << errors.Text();
   auto* d = e.FindAsset<AnimatorController>("D");
   a.SetTrigger("Go");
   trace.clear();
@@ -651,10 +651,10 @@ TEST(AnimationCurve, KeysStayInTimeOrderWhenEdited) {
 
 TEST(AnimationCurve, ReadsKeysAsObjectsOrArraysWithMissingTangentsAlongTheLine) {
   Engine e;
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   ReadContext ctx;
   ctx.file = "curve.json";
-  ctx.errors = &errors;
+  ctx.diagnostics = &errors;
   AnimationCurve c;
   ASSERT_TRUE(Codec<AnimationCurve>::Read(Json::parse(R"([{"time": 0, "value": 0}, [1, 2], {"time": 2, "value": 2, "inTangent": 0}])"), c, ctx));
   EXPECT_NEAR(c.Evaluate(0.5f), 1.f, 1e-5f);  // both tangents of the first segment follow its line
@@ -666,7 +666,7 @@ TEST(AnimationCurve, ReadsKeysAsObjectsOrArraysWithMissingTangentsAlongTheLine) 
   const char* const bad[] = {R"([[1, 0], [0, 1]])", R"([{"time": 0}])", R"([[0, 1, 2]])", R"({"keys": []})",
                              R"([{"time": 0, "value": 1, "slope": 2}])"};
   for (const char* text : bad) {
-    errors.clear();
+    errors = {};
     EXPECT_FALSE(Codec<AnimationCurve>::Read(Json::parse(text), c, ctx)) << text;
     EXPECT_FALSE(errors.empty()) << text;
   }

@@ -282,7 +282,7 @@ TEST(EngineTemplates, CopiesWithReferencesIntoTheCopy) {
 
 TEST(EngineScenes, ChangeAtEndOfFrameKeepsKeptObjects) {
   Engine e;
-  std::vector<std::string> errors;
+  Diagnostics errors;
   for (const char* name : {"One", "Two"}) {
     auto data = ParseJson(std::string(R"({"objects": [{"name": "In)") + name + R"("}]})", name, errors);
     e.AddScene({name, *data, name});

@@ -239,14 +239,14 @@ TEST_F(FrameworkActionList, SetVariableByIdByPositionAndAdding) {
   };
   for (const Case& c : cases) {
     engine::SceneObject* o = FindSceneObject("Intro");
-    std::vector<std::string> errors;
+    engine::Diagnostics errors;
     engine::ReadContext ctx;
-    ctx.errors = &errors;
+    ctx.diagnostics = &errors;
     auto* list = o->AddComponent<ActionList>();
     engine::Codec<std::vector<engine::Owned<Action>>>::Read(
         nlohmann::json::parse(std::string(R"([{"type": "ActionSetVariable", "fields": {)") + c.fields + "}}]"),
         list->actions, ctx);
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_TRUE(errors.empty()) << errors.Text();
     list->Run();
     const std::string which = c.expect;
     const Variable* v = which[0] == 'g' ? variables().globals().GetVariable(std::stoi(which.substr(1)))
@@ -396,7 +396,8 @@ TEST_F(FrameworkActionList, RunByNameFindsSceneListsThenAssets) {
                              Log("asset list") + "]}}]")
                   .empty());
   input::InputScript script;
-  ASSERT_EQ(input::InputScript::Parse("0.5 run Intro\n0.5 run gameover\n1 run nothing\n", "s.input", script), "");
+  engine::Diagnostics problems;
+  ASSERT_TRUE(input::InputScript::Parse("0.5 run Intro\n0.5 run gameover\n1 run nothing\n", "s.input", script, problems));
   runtime->SetScript(std::move(script));
   Step(60);
   EXPECT_EQ(FramesOf("scene list"), std::vector<int64_t>{30});

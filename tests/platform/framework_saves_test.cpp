@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptSave{"OtherSlotsId", [](json v) { v["id"] = 3; return v.dump(); }, "/id: expected 1"},
         CorruptSave{"NoScene", [](json v) { v.erase("scene"); return v.dump(); }, "/scene"},
         CorruptSave{"UnknownVersion", [](json v) { v["version"] = 99; return v.dump(); }, "/version"},
-        CorruptSave{"BadGlobals", [](json v) { v["globals"][0]["type"] = "string"; return v.dump(); }, "globals[0].type"},
+        CorruptSave{"BadGlobals", [](json v) { v["globals"][0]["type"] = "string"; return v.dump(); }, "/globals/0/type"},
         CorruptSave{"BadObjects", [](json v) { v["objects"]["7"] = 1; return v.dump(); }, "/objects/7"},
         CorruptSave{"BadPlayer", [](json v) { v["player"]["position"] = json::array({1, "x", 0}); return v.dump(); },
                     "/player/position"}),
@@ -252,6 +252,7 @@ TEST_F(FrameworkSaves, AnInterruptedWriteLeavesThePreviousSave) {
   game.Stop();
 
   Start();
+  EXPECT_FALSE(fs::exists(game.dataDir / "saves" / "Vellquarin_2.save.tmp"));  // removed as the run starts
   ASSERT_EQ(saves().SaveFiles().size(), 1u);
   EXPECT_EQ(saves().Find(2)->label, "before");
   EXPECT_FALSE(LogHasError("Saves:"));
@@ -269,11 +270,14 @@ TEST_F(FrameworkSaves, AnInterruptedWriteLeavesThePreviousSave) {
 TEST_F(FrameworkSaves, AFailedWriteLeavesThePreviousSave) {
   ASSERT_TRUE(saves().Save(3, "kept"));
   const std::string before = TempGame::Read(SaveFile(3));
-  // The temporary file cannot be made: a folder stands where it would go.
-  fs::create_directories(game.dataDir / "saves" / "Vellquarin_3.save.tmp");
+  // The slot's file is a link to the save, kept elsewhere: it is never replaced.
+  const fs::path elsewhere = game.root / "elsewhere.save";
+  fs::rename(SaveFile(3), elsewhere);
+  fs::create_symlink(elsewhere, SaveFile(3));
   EXPECT_FALSE(saves().Save(3, "lost"));
-  EXPECT_TRUE(LogHasError("the previous save of slot 3 is unchanged"));
-  EXPECT_EQ(TempGame::Read(SaveFile(3)), before);
+  EXPECT_TRUE(LogHasError("is not a regular file; it is left as it is); the previous save of slot 3 is unchanged"));
+  EXPECT_EQ(TempGame::Read(elsewhere), before);
+  EXPECT_TRUE(fs::is_symlink(SaveFile(3)));
   EXPECT_EQ(saves().Find(3)->label, "kept");
 }
 

@@ -24,6 +24,25 @@ using input::ScriptedDevice;
 using input::TouchPhase;
 using nlohmann::json;
 
+// The problems of parsing `text` as `file`, printed; "" when it parsed.
+std::string ParseProblems(std::string_view text, std::string_view file, InputScript& out) {
+  engine::Diagnostics problems;
+  InputScript::Parse(text, file, out, problems);
+  return problems.Text();
+}
+
+// The problems of loading bindings, printed; "" when they loaded.
+std::string BindingProblems(InputSystem& input, const json& doc, std::string_view file, std::string_view at = "") {
+  engine::Diagnostics problems;
+  input.LoadBindings(doc, file, problems, at);
+  return problems.Text();
+}
+std::string BindingFileProblems(InputSystem& input, const std::string& path) {
+  engine::Diagnostics problems;
+  input.LoadBindingsFile(path, problems);
+  return problems.Text();
+}
+
 struct RecordingHooks : input::ScriptHooks {
   std::vector<std::string> calls;
   void Call(const std::string& objectPath, const std::string& component, const std::string& operation,
@@ -45,7 +64,7 @@ class InputFixture : public ::testing::Test {
 
   void Play(std::string_view script) {
     InputScript parsed;
-    ASSERT_EQ(InputScript::Parse(script, "test.txt", parsed), "");
+    ASSERT_EQ(ParseProblems(script, "test.txt", parsed), "");
     device.emplace(std::move(parsed));
   }
   void Frame(double dt) {
@@ -230,7 +249,7 @@ TEST_F(InputBindings, LoadedFileBindsAKeyAndAnAxisDirection) {
       "axes": { "Lean": { "positive": ["key:L"], "negative": ["key:K"], "rate": 10 } }
     }
   })");
-  ASSERT_EQ(input.LoadBindings(doc, "mine.json"), "");
+  ASSERT_EQ(BindingProblems(input, doc, "mine.json"), "");
   input::Player& p = input.GetPlayer(0);
   input.GetDevices().SetKey("F", true);  // Sparkle's old key is gone
   input.BeginFrame(0.1);
@@ -253,7 +272,7 @@ TEST_F(InputBindings, ReloadKeepsStateSoNothingFakesAPress) {
   input.GetDevices().SetKey("Escape", true);
   input.BeginFrame(0.1);
   ASSERT_TRUE(input.GetPlayer(0).ActionDown("Menu"));
-  ASSERT_EQ(input.LoadBindings(json::parse(R"({"player":{"actions":{"Item0":[]}}})"), "x.json"), "");
+  ASSERT_EQ(BindingProblems(input, json::parse(R"({"player":{"actions":{"Item0":[]}}})"), "x.json"), "");
   input.BeginFrame(0.1);
   EXPECT_TRUE(input.GetPlayer(0).ActionHeld("Menu"));
   EXPECT_FALSE(input.GetPlayer(0).ActionDown("Menu"));
@@ -265,53 +284,53 @@ TEST_F(InputBindings, BadFilesAreRefusedWithThePlace) {
     const char* message;
   };
   const Case cases[] = {
-      {R"([])", "bad.json: at (top level): expected an object"},
-      {R"({"players": {}})", "bad.json: at /players: unknown key \"players\""},
-      {R"({"player": {"actions": {"Menu": ["key:Escap"]}}})", "bad.json: at /player/actions/Menu/0: unknown key \"Escap\""},
-      {R"({"player": {"actions": {"Menu": "key:Escape"}}})", "bad.json: at /player/actions/Menu: expected a list"},
-      {R"({"player": {"actions": {"Menu": ["Escape"]}}})", "at /player/actions/Menu/0: \"Escape\" is not KIND:NAME"},
-      {R"({"player": {"actions": {"Menu": ["mouse:3"]}}})", "at /player/actions/Menu/0: unknown mouse button \"3\""},
-      {R"({"player": {"actions": {"Menu": ["joy:1"]}}})", "at /player/actions/Menu/0: unknown input kind \"joy\""},
+      {R"([])", "bad.json: /: expected an object"},
+      {R"({"players": {}})", "bad.json: /players: unknown key \"players\""},
+      {R"({"player": {"actions": {"Menu": ["key:Escap"]}}})", "bad.json: /player/actions/Menu/0: unknown key \"Escap\""},
+      {R"({"player": {"actions": {"Menu": "key:Escape"}}})", "bad.json: /player/actions/Menu: expected a list"},
+      {R"({"player": {"actions": {"Menu": ["Escape"]}}})", "/player/actions/Menu/0: \"Escape\" is not KIND:NAME"},
+      {R"({"player": {"actions": {"Menu": ["mouse:3"]}}})", "/player/actions/Menu/0: unknown mouse button \"3\""},
+      {R"({"player": {"actions": {"Menu": ["joy:1"]}}})", "/player/actions/Menu/0: unknown input kind \"joy\""},
       {R"({"player": {"actions": {"Menu": ["gamepad-axis:LeftX"]}}})", "needs a direction"},
       {R"({"player": {"actions": {"Menu": ["axis:Nope+"]}}})", "\"Nope\" is not an axis of this section"},
-      {R"({"player": {"actions": {"Menu": [7]}}})", "at /player/actions/Menu/0: expected a device input text"},
+      {R"({"player": {"actions": {"Menu": [7]}}})", "/player/actions/Menu/0: expected a device input text"},
       {R"({"player": {"axes": {"Horizontal": {"positive": ["axis:Vertical+"]}}}})", "for buttons and actions only"},
-      {R"({"player": {"axes": {"Horizontal": {"gamepad": "LeftZ"}}}})", "at /player/axes/Horizontal/gamepad: unknown gamepad axis"},
-      {R"({"player": {"axes": {"Horizontal": {"rate": 0}}}})", "at /player/axes/Horizontal/rate: 0 is out of range"},
-      {R"({"player": {"axes": {"Horizontal": {"speed": 3}}}})", "at /player/axes/Horizontal/speed: unknown key \"speed\""},
-      {R"({"engine": {"actions": {}}})", "at /engine/actions: unknown key \"actions\""},
-      {R"({"engine": {"buttons": {"Fire1": ["gamepad:Z"]}}})", "at /engine/buttons/Fire1/0: unknown gamepad button \"Z\""},
+      {R"({"player": {"axes": {"Horizontal": {"gamepad": "LeftZ"}}}})", "/player/axes/Horizontal/gamepad: unknown gamepad axis"},
+      {R"({"player": {"axes": {"Horizontal": {"rate": 0}}}})", "/player/axes/Horizontal/rate: 0 is out of range"},
+      {R"({"player": {"axes": {"Horizontal": {"speed": 3}}}})", "/player/axes/Horizontal/speed: unknown key \"speed\""},
+      {R"({"engine": {"actions": {}}})", "/engine/actions: unknown key \"actions\""},
+      {R"({"engine": {"buttons": {"Fire1": ["gamepad:Z"]}}})", "/engine/buttons/Fire1/0: unknown gamepad button \"Z\""},
   };
   for (const Case& c : cases) {
     const input::Bindings before = input.CurrentBindings();
-    const std::string error = input.LoadBindings(json::parse(c.doc), "bad.json");
+    const std::string error = BindingProblems(input, json::parse(c.doc), "bad.json");
     EXPECT_NE(error.find(c.message), std::string::npos) << c.doc << "\n  gave: " << error;
     EXPECT_TRUE(input.CurrentBindings() == before) << "applied despite the error: " << c.doc;
   }
   // Embedded in a larger file, the place is given from that file's top.
-  EXPECT_EQ(input.LoadBindings(json::parse(R"({"player": {"actions": {"Menu": [1]}}})"), "game.json", "/bindings"),
-            "game.json: at /bindings/player/actions/Menu/0: expected a device input text such as \"key:Escape\"");
+  EXPECT_EQ(BindingProblems(input, json::parse(R"({"player": {"actions": {"Menu": [1]}}})"), "game.json", "/bindings"),
+            "game.json: /bindings/player/actions/Menu/0: expected a device input text such as \"key:Escape\"");
   // The first good section is not applied when a later one is bad.
   const json mixed = json::parse(R"({"player": {"actions": {"Menu": []}}, "engine": {"buttons": {"X": [1]}}})");
-  EXPECT_NE(input.LoadBindings(mixed, "bad.json"), "");
+  EXPECT_NE(BindingProblems(input, mixed, "bad.json"), "");
   input.GetDevices().SetKey("Escape", true);
   input.BeginFrame(0.1);
   EXPECT_TRUE(input.GetPlayer(0).ActionHeld("Menu"));
 }
 
 TEST_F(InputBindings, FileVariantReportsUnreadableFiles) {
-  EXPECT_EQ(input.LoadBindingsFile("/nonexistent/bindings.json"),
-            "/nonexistent/bindings.json: cannot open the bindings file");
+  EXPECT_EQ(BindingFileProblems(input, "/nonexistent/bindings.json"), "/nonexistent/bindings.json: no such file");
   const std::string path = ::testing::TempDir() + "vq_bad_bindings.json";
   std::ofstream(path) << "{ \"player\": { // a comment is fine\n \"actions\": { \"Menu\": [ } } }";
-  const std::string error = input.LoadBindingsFile(path);
-  EXPECT_EQ(error.rfind(path + ": not valid JSON", 0), 0u) << error;
+  const std::string error = BindingFileProblems(input, path);
+  EXPECT_EQ(error.rfind(path + ": 2:", 0), 0u) << error;
+  EXPECT_NE(error.find("malformed JSON"), std::string::npos) << error;
 }
 
 TEST(InputBindingsFile, SceneDataFileMatchesTheBuiltInDefaults) {
   const std::string path = std::string(VQ_SOURCE_DIR) + "/scenes/input/bindings.json";
   InputSystem system;
-  ASSERT_EQ(system.LoadBindingsFile(path), "");
+  ASSERT_EQ(BindingFileProblems(system, path), "");
   EXPECT_TRUE(system.CurrentBindings() == input::DefaultBindings());
   std::ifstream file(path);
   EXPECT_EQ(json::parse(file, nullptr, true, true), input::DefaultBindingsJson());
@@ -377,7 +396,7 @@ TEST_F(InputScriptPlay, ButtonTiming) {
   for (const Case& c : cases) {
     InputSystem fresh;
     InputScript script;
-    ASSERT_EQ(InputScript::Parse(c.script, "t.txt", script), "");
+    ASSERT_EQ(ParseProblems(c.script, "t.txt", script), "");
     ScriptedDevice dev(std::move(script));
     std::string states;
     double t = 0.0;
@@ -422,7 +441,7 @@ TEST_F(InputScriptPlay, AxisKeepsItsValueOrReturnsToZeroAfterDur) {
   for (const Case& c : cases) {
     InputSystem fresh;
     InputScript script;
-    ASSERT_EQ(InputScript::Parse(c.script, "t.txt", script), "");
+    ASSERT_EQ(ParseProblems(c.script, "t.txt", script), "");
     ScriptedDevice dev(std::move(script));
     double t = 0.0;
     for (size_t i = 0; i < c.raw.size(); ++i) {
@@ -557,11 +576,13 @@ TEST_F(InputScriptPlay, OrderSortedByTimeThenFileOrderWithinAFrame) {
 
 TEST_F(InputScriptPlay, UnknownActionIsCheckedAndSkipped) {
   InputScript script;
-  ASSERT_EQ(InputScript::Parse("# comment\n\n0 action Jump\n0 axis Horizontal 1", "s.txt", script), "");
-  EXPECT_EQ(script.CheckNames(input), "s.txt:3: unknown action \"Jump\" (not in the bindings)");
+  ASSERT_EQ(ParseProblems("# comment\n\n0 action Jump\n0 axis Horizontal 1", "s.txt", script), "");
+  engine::Diagnostics problems;
+  EXPECT_FALSE(script.CheckNames(input, problems));
+  EXPECT_EQ(problems.Text(), "s.txt: 3:10: unknown action \"Jump\" (not in the bindings)");
   device.emplace(std::move(script));
   Frame(0.25);
-  EXPECT_TRUE(engine::Log::Contains("s.txt:3: unknown action \"Jump\"; the line is skipped"));
+  EXPECT_TRUE(engine::Log::Contains("s.txt: 3:10: unknown action \"Jump\"; the line is skipped"));
   EXPECT_EQ(input.GetPlayer(0).AxisRaw("Horizontal"), 1.f);
   EXPECT_EQ(ErrorCount(), 1);
 }
@@ -570,9 +591,7 @@ TEST_F(InputScriptPlay, UnknownActionIsCheckedAndSkipped) {
 
 TEST(InputScriptParse, AcceptsCommentsBlankLinesQuotesAndCrLf) {
   InputScript script;
-  ASSERT_EQ(InputScript::Parse("  # header\r\n\r\n1.5 key escape 0.25 # pause\r\n\t2 run \"a#b\"\r\n", "ok.txt",
-                               script),
-            "");
+  ASSERT_EQ(ParseProblems("  # header\r\n\r\n1.5 key escape 0.25 # pause\r\n\t2 run \"a#b\"\r\n", "ok.txt", script), "");
   ASSERT_EQ(script.Events().size(), 2u);
   const input::ScriptEvent& key = script.Events()[0];
   EXPECT_EQ(key.line, 3);
@@ -587,55 +606,80 @@ TEST(InputScriptParse, AcceptsCommentsBlankLinesQuotesAndCrLf) {
 TEST(InputScriptParse, ErrorsNameTheFileAndLine) {
   struct Case {
     const char* script;
-    const char* error;
+    const char* line;  // "LINE:" of the place
+    const char* message;
   };
   const Case cases[] = {
-      {"0 jump Menu", "in.txt:1: unknown verb \"jump\" (expected one of action, axis,"},
-      {"# c\n\n0.5 axis Horizontal abc", "in.txt:3: bad VALUE \"abc\": expected a number"},
-      {"x action Menu", "in.txt:1: bad TIME \"x\": expected seconds, 0 or more"},
-      {"-1 action Menu", "in.txt:1: bad TIME \"-1\""},
-      {"nan action Menu", "in.txt:1: bad TIME \"nan\""},
-      {"1", "in.txt:1: missing VERB after the time"},
-      {"0 action", "in.txt:1: missing argument: usage is TIME action NAME [DUR]"},
-      {"0 action Menu 1 2", "in.txt:1: too many arguments: usage is TIME action NAME [DUR]"},
-      {"0 action Menu -1", "in.txt:1: bad DUR \"-1\""},
-      {"0 action Menu soon", "in.txt:1: bad DUR \"soon\""},
-      {"0 axis Horizontal", "in.txt:1: missing argument: usage is TIME axis NAME VALUE [DUR]"},
-      {"0 key Nope", "in.txt:1: unknown key \"Nope\""},
-      {"0 mouse 3", "in.txt:1: bad BUTTON \"3\": expected 0, 1 or 2"},
-      {"0 mouse-move 1", "in.txt:1: missing argument"},
-      {"0 touch Press 1 2", "in.txt:1: unknown touch PHASE \"Press\""},
-      {"0 touch Began 1 2 -1", "in.txt:1: bad FINGER \"-1\""},
-      {"0 touch Began 1 y", "in.txt:1: bad Y \"y\""},
-      {"0 text", "in.txt:1: missing argument: usage is TIME text CHARS"},
-      {"0 text \"\"", "in.txt:1: the text is empty"},
-      {"0 text \"abc", "in.txt:1: a double quote is not closed"},
-      {"0 run \"a\"b", "in.txt:1: a closing double quote must be followed by a space"},
-      {"0 run a\"b\"", "in.txt:1: a double quote may only start an argument"},
-      {"0 run", "in.txt:1: missing argument: usage is TIME run ACTION_LIST"},
-      {"0 run a b", "in.txt:1: too many arguments"},
-      {"0 call Obj NoDot", "in.txt:1: bad \"NoDot\": expected COMPONENT.OPERATION"},
-      {"0 call Obj Comp.", "in.txt:1: bad \"Comp.\""},
-      {"0 call Obj", "in.txt:1: missing argument"},
-      {"0 set global x 1", "in.txt:1: bad ID \"x\""},
-      {"0 set world 1 1", "in.txt:1: bad \"world\": expected global or local"},
-      {"0 set global 1", "in.txt:1: missing argument"},
-      {"0 gamepad Z", "in.txt:1: unknown gamepad button \"Z\""},
-      {"0 gamepad-axis LeftX", "in.txt:1: missing argument"},
-      {"0 action Menu\n1 action Menu\n2 \"action\" Menu", "in.txt:3: unknown verb \"action\""},
+      {"0 jump Menu", "1:", "unknown verb \"jump\" (expected one of action, axis,"},
+      {"# c\n\n0.5 axis Horizontal abc", "3:", "bad VALUE \"abc\": expected a number"},
+      {"x action Menu", "1:", "bad TIME \"x\": expected seconds, 0 or more"},
+      {"-1 action Menu", "1:", "bad TIME \"-1\""},
+      {"nan action Menu", "1:", "bad TIME \"nan\""},
+      {"1", "1:", "missing VERB after the time"},
+      {"0 action", "1:", "missing argument: usage is TIME action NAME [DUR]"},
+      {"0 action Menu 1 2", "1:", "too many arguments: usage is TIME action NAME [DUR]"},
+      {"0 action Menu -1", "1:", "bad DUR \"-1\""},
+      {"0 action Menu soon", "1:", "bad DUR \"soon\""},
+      {"0 axis Horizontal", "1:", "missing argument: usage is TIME axis NAME VALUE [DUR]"},
+      {"0 key Nope", "1:", "unknown key \"Nope\""},
+      {"0 mouse 3", "1:", "bad BUTTON \"3\": expected 0, 1 or 2"},
+      {"0 mouse-move 1", "1:", "missing argument"},
+      {"0 touch Press 1 2", "1:", "unknown touch PHASE \"Press\""},
+      {"0 touch Began 1 2 -1", "1:", "bad FINGER \"-1\""},
+      {"0 touch Began 1 y", "1:", "bad Y \"y\""},
+      {"0 text", "1:", "missing argument: usage is TIME text CHARS"},
+      {"0 text \"\"", "1:", "the text is empty"},
+      {"0 text \"abc", "1:", "a double quote is not closed"},
+      {"0 run \"a\"b", "1:", "a closing double quote must be followed by a space"},
+      {"0 run a\"b\"", "1:", "a double quote may only start an argument"},
+      {"0 run", "1:", "missing argument: usage is TIME run ACTION_LIST"},
+      {"0 run a b", "1:", "too many arguments"},
+      {"0 call Obj NoDot", "1:", "bad \"NoDot\": expected COMPONENT.OPERATION"},
+      {"0 call Obj Comp.", "1:", "bad \"Comp.\""},
+      {"0 call Obj", "1:", "missing argument"},
+      {"0 set global x 1", "1:", "bad ID \"x\""},
+      {"0 set world 1 1", "1:", "bad \"world\": expected global or local"},
+      {"0 set global 1", "1:", "missing argument"},
+      {"0 gamepad Z", "1:", "unknown gamepad button \"Z\""},
+      {"0 gamepad-axis LeftX", "1:", "missing argument"},
+      {"0 action Menu\n1 action Menu\n2 \"action\" Menu", "3:", "unknown verb \"action\""},
   };
   for (const Case& c : cases) {
     InputScript script;
-    ASSERT_EQ(InputScript::Parse("0 run kept", "keep.txt", script), "");
-    const std::string error = InputScript::Parse(c.script, "in.txt", script);
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.script << "\n  gave: " << error;
+    ASSERT_EQ(ParseProblems("0 run kept", "keep.txt", script), "");
+    engine::Diagnostics problems;
+    EXPECT_FALSE(InputScript::Parse(c.script, "in.txt", script, problems));
+    ASSERT_EQ(problems.size(), 1u) << c.script;
+    const engine::Diagnostic& d = problems.front();
+    EXPECT_EQ(d.file, "in.txt");
+    EXPECT_EQ(d.place.rfind(c.line, 0), 0u) << c.script << "\n  gave: " << d.Text();
+    EXPECT_EQ(d.message.rfind(c.message, 0), 0u) << c.script << "\n  gave: " << d.Text();
     EXPECT_EQ(script.FileName(), "keep.txt") << "changed despite the error: " << c.script;
+  }
+}
+
+TEST(InputScriptParse, ProblemsPointAtTheLineAndColumn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0 jump Menu", "in.txt: 1:3: unknown verb"},
+      {"# c\n\n0.5 axis Horizontal abc", "in.txt: 3:21: bad VALUE"},
+      {"0 touch Began 1 2 -1", "in.txt: 1:19: bad FINGER"},
+      {"x action Menu", "in.txt: 1:1: bad TIME"},
+      {"0 text \"abc", "in.txt: 1:8: a double quote is not closed"},
+      {"0 action Menu 1 2", "in.txt: 1:3: too many arguments"},
+      {"0 set global x 1", "in.txt: 1:14: bad ID"},
+  };
+  for (const auto& [script, expected] : cases) {
+    InputScript parsed;
+    const std::string problems = ParseProblems(script, "in.txt", parsed);
+    EXPECT_EQ(problems.rfind(expected, 0), 0u) << script << "\n  gave: " << problems;
   }
 }
 
 TEST(InputScriptParse, LoadNamesAMissingFile) {
   InputScript script;
-  EXPECT_EQ(InputScript::Load("/nonexistent/in.txt", script), "/nonexistent/in.txt: cannot open the input script");
+  engine::Diagnostics problems;
+  EXPECT_FALSE(InputScript::Load("/nonexistent/in.txt", script, problems));
+  EXPECT_EQ(problems.Text(), "/nonexistent/in.txt: cannot open the input script");
 }
 
 TEST(InputScriptParse, GarbageNeverCrashesParserOrPlayer) {
@@ -657,9 +701,9 @@ TEST(InputScriptParse, GarbageNeverCrashesParserOrPlayer) {
   int accepted = 0;
   for (const std::string& line : lines) {
     InputScript script;
-    const std::string error = InputScript::Parse(line, "fuzz.txt", script);
+    const std::string error = ParseProblems(line, "fuzz.txt", script);
     if (!error.empty()) {
-      EXPECT_EQ(error.rfind("fuzz.txt:1: ", 0), 0u) << error;
+      EXPECT_EQ(error.rfind("fuzz.txt: 1:", 0), 0u) << error;
       continue;
     }
     ++accepted;

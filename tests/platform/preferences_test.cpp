@@ -216,6 +216,7 @@ TEST_F(PreferencesTest, AnInterruptedWriteLeavesThePreviousFile) {
   // A write cut short: its temporary file is left behind, half written.
   game.Write("data/preferences.json.tmp", R"({"version": 1, "values": {"kept": {"type": "int", "va)");
   Preferences& p = Start();
+  EXPECT_FALSE(fs::exists(game.dataDir / "preferences.json.tmp"));  // removed as the run starts
   EXPECT_EQ(p.GetInt("kept"), 5);
   for (const auto& e : Log::Entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << e.text;
   p.SetInt("kept", 6);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/engine/render/png.h"
 #include "platform/engine/presentation/camera.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
@@ -73,53 +74,68 @@ class PresentationImageFiles : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  // The first 24 bytes of a PNG file: signature and the start of the IHDR chunk.
-  void WritePngHeader(const std::string& rel, uint32_t width, uint32_t height) {
-    std::ofstream out(dir / rel, std::ios::binary);
-    const unsigned char head[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    out.write(reinterpret_cast<const char*>(head), sizeof head);
-    for (uint32_t v : {width, height})
-      for (int shift = 24; shift >= 0; shift -= 8) out.put(char((v >> shift) & 0xff));
+  // A real PNG file of that size, filled with one colour.
+  void WritePng(const std::string& rel, int width, int height) {
+    engine::render::Image image(width, height);
+    std::fill(image.rgba.begin(), image.rgba.end(), uint8_t(200));
+    ASSERT_TRUE(engine::render::WritePng(dir / rel, image));
   }
   std::vector<std::string> LoadSprite(const std::string& file, const std::string& name = "S") {
-    std::vector<std::string> errors;
+    Diagnostics problems;
     const Json data = Json::parse(R"({"assets": [{"type": "Sprite", "name": ")" + name +
                                   R"(", "fields": {"file": ")" + file + R"("}}]})");
-    LoadResources(e, data, dir, (dir / "game.json").string(), errors);
-    return errors;
+    LoadResources(e, data, dir, (dir / "game.json").string(), problems);
+    return problems.Texts();
   }
 
   std::filesystem::path dir;
   Engine e;
 };
 
-TEST_F(PresentationImageFiles, SizeComesFromThePngHeader) {
-  WritePngHeader("art/fox.png", 300, 150);
+TEST_F(PresentationImageFiles, ImagesAreDecodedWhenRead) {
+  WritePng("art/fox.png", 300, 150);
   ASSERT_TRUE(LoadSprite("art/fox.png").empty());
   const auto* s = e.FindAsset<Sprite>("S");
   EXPECT_FALSE(s->IsPlaceholder());
   EXPECT_EQ(s->file.path, "art/fox.png");
   EXPECT_EQ(s->pixelSize(), Vector2(300, 150));
   EXPECT_EQ(s->worldSize(), Vector2(3, 1.5f));
+  ASSERT_NE(s->image(), nullptr);
+  EXPECT_EQ(s->image()->rgba.size(), size_t(300 * 150 * 4));
+  EXPECT_EQ(s->image()->rgba[0], 200);
 }
 
-TEST_F(PresentationImageFiles, UnreadableOrMissingImagesHaveNoSize) {
+TEST_F(PresentationImageFiles, MissingOrUndecodableImagesAreRefusedNamingFileAndField) {
   std::ofstream(dir / "art/notes.png") << "not an image at all, just text";
-  for (const char* file : {"art/notes.png", "art/missing.png"}) {
-    ASSERT_TRUE(LoadSprite(file, file).empty()) << file;
-    EXPECT_EQ(e.FindAsset<Sprite>(file)->pixelSize(), Vector2(0, 0)) << file;
+  {
+    // A PNG signature and header with nothing after it does not decode either.
+    std::ofstream out(dir / "art/cut.png", std::ios::binary);
+    const unsigned char head[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                                    'I',  'H', 'D', 'R', 0,    0,    0,    8, 0, 0, 0, 8};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+  }
+  for (const char* file : {"art/notes.png", "art/missing.png", "art/cut.png"}) {
+    Engine fresh;
+    Diagnostics errors;
+    const Json data = Json::parse(R"({"assets": [{"type": "Sprite", "name": "S", "fields": {"file": ")" +
+                                  std::string(file) + R"("}}]})");
+    LoadResources(fresh, data, dir, (dir / "game.json").string(), errors);
+    ASSERT_EQ(errors.size(), 1u) << file;
+    const std::string text = errors[0].Text();
+    EXPECT_NE(text.find("field 'file'"), std::string::npos) << text;
+    EXPECT_NE(text.find(file), std::string::npos) << text;
   }
 }
 
 TEST_F(PresentationImageFiles, PathsMayNotLeaveTheFolder) {
   for (const char* file : {"../outside.png", "art/../../outside.png", "/etc/hosts"}) {
     Engine fresh;
-    std::vector<std::string> errors;
+    Diagnostics problems;
     const Json data = Json::parse(std::string(R"({"assets": [{"type": "Sprite", "name": "S", "fields": {"file": ")") +
                                   file + R"("}}]})");
-    LoadResources(fresh, data, dir, (dir / "game.json").string(), errors);
-    ASSERT_EQ(errors.size(), 1u) << file;
-    EXPECT_NE(errors[0].find("field 'file'"), std::string::npos) << errors[0];
+    LoadResources(fresh, data, dir, (dir / "game.json").string(), problems);
+    ASSERT_EQ(problems.size(), 1u) << file;
+    EXPECT_EQ(problems[0].field, "file") << problems[0].Text();
   }
 }
 

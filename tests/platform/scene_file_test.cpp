@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 3}]})", "/objects/0/colour"},
         BadScene{"BadLayer", R"({"objects": [{"name": "A", "layer": 40}]})", "/objects/0/layer (object 'A'): layer must be 0 to 31"},
         BadScene{"NoTemplate", R"({"objects": [{"template": "Fox"}]})", "no template named \"Fox\""},
-        BadScene{"Malformed", R"({"objects": [{"name": "A",]})", "bad.json:1:"}),
+        BadScene{"Malformed", R"({"objects": [{"name": "A",]})", "bad.json: 1:27: malformed JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class GameFiles : public ::testing::Test {
@@ -148,9 +148,9 @@ TEST_F(GameFiles, LoadsScenesAndTemplatesRelativeToTheGame) {
   Write("scenes/a.scene.json", R"({"scene": "Alpha", "objects": [{"template": "Box", "name": "B1"}]})");
   Write("box.json", R"({"name": "Box", "components": [{"type": "Authored", "fields": {"count": 2}}]})");
   Engine e;
-  std::vector<std::string> errors;
+  Diagnostics errors;
   auto game = LoadGame(e, dir / "game.json", errors);
-  ASSERT_TRUE(game) << errors.front();
+  ASSERT_TRUE(game) << errors.Text();
   EXPECT_EQ(game->startScene, "Alpha");
   e.LoadSceneNow("Alpha");
   ASSERT_NE(e.Find("B1"), nullptr);
@@ -166,7 +166,7 @@ TEST_F(GameFiles, RefusesBadFilesWithTheirNames) {
       {R"({"scenes": ["missing.json"]})", "missing.json: no such file"},
       {R"({"scenes": ["../outside.json"]})", "leads outside the game's folder"},
       {R"({"scenes": ["/etc/passwd"]})", "must be relative to the game's folder"},
-      {R"({"scenes": ["scenes/broken.json"]})", "broken.json:1:14: malformed JSON"},
+      {R"({"scenes": ["scenes/broken.json"]})", "broken.json: 1:14: malformed JSON"},
       {R"({"scenes": ["scenes/typo.json"]})", "typo.json: /objects/0/components/0/fields/speeed"},
       {R"({"scenes": ["scenes/typo.json"], "startScene": "Elsewhere"})", "no scene named \"Elsewhere\""},
       {R"({"scenes": 3})", "/scenes: expected an array"},
@@ -176,10 +176,10 @@ TEST_F(GameFiles, RefusesBadFilesWithTheirNames) {
   for (const Case& c : cases) {
     Write("game.json", c.game);
     Engine e;
-    std::vector<std::string> errors;
+    Diagnostics errors;
     EXPECT_FALSE(LoadGame(e, dir / "game.json", errors)) << c.game;
     ASSERT_FALSE(errors.empty()) << c.game;
-    EXPECT_NE(errors.front().find(c.expected), std::string::npos) << errors.front();
+    EXPECT_NE(errors.front().Text().find(c.expected), std::string::npos) << errors.Text();
   }
 }
 
@@ -215,25 +215,25 @@ TEST_F(GameFiles, RefusesJsonNestedTooDeepWithItsPlace) {
                                  std::string(5000, '{') + "\n /* " + std::string(5000, '[') + " */ \"comment\": \"]]\"}");
   Write("box.json", Nested(100000));
   const std::vector<Case> cases = {
-      {R"({"scenes": ["scenes/deep.json"]})", "deep.json:2:" + std::to_string(12 + kMaxJsonDepth) + ": malformed JSON: arrays and objects nest deeper than " + limit},
+      {R"({"scenes": ["scenes/deep.json"]})", "deep.json: 2:" + std::to_string(12 + kMaxJsonDepth) + ": malformed JSON: arrays and objects nest deeper than " + limit},
       {R"({"scenes": ["scenes/atLimit.json"]})", ""},
-      {R"({"scenes": ["scenes/overLimit.json"]})", "overLimit.json:1:"},
+      {R"({"scenes": ["scenes/overLimit.json"]})", "overLimit.json: 1:"},
       {R"({"scenes": ["scenes/texts.json"]})", ""},
-      {R"({"scenes": ["scenes/atLimit.json"], "templates": {"Box": "box.json"}})", "box.json:1:" + std::to_string(kMaxJsonDepth + 1) + ":"},
-      {R"({"scenes": ["scenes/atLimit.json"], "globals": )" + Nested(100000) + "}", "game.json:1:"},
+      {R"({"scenes": ["scenes/atLimit.json"], "templates": {"Box": "box.json"}})", "box.json: 1:" + std::to_string(kMaxJsonDepth + 1) + ":"},
+      {R"({"scenes": ["scenes/atLimit.json"], "globals": )" + Nested(100000) + "}", "game.json: 1:"},
   };
   for (const Case& c : cases) {
     Write("game.json", c.game);
     Engine e;
-    std::vector<std::string> errors;
+    Diagnostics errors;
     const bool loaded = LoadGame(e, dir / "game.json", errors).has_value();
     if (c.expected.empty()) {
-      EXPECT_TRUE(loaded) << c.game << ": " << (errors.empty() ? "" : errors.front());
+      EXPECT_TRUE(loaded) << c.game << ": " << errors.Text();
       continue;
     }
     EXPECT_FALSE(loaded) << c.game;
     ASSERT_FALSE(errors.empty()) << c.game;
-    EXPECT_NE(errors.front().find(c.expected), std::string::npos) << errors.front();
+    EXPECT_NE(errors.front().Text().find(c.expected), std::string::npos) << errors.Text();
   }
 }
 
@@ -258,17 +258,18 @@ TEST_F(GameFiles, RefusesObjectTreesNestedTooDeep) {
   for (const Case& c : cases) {
     Write("game.json", R"({"scenes": [")" + c.scene + R"("], "templates": {"Tower": "tower.json"}})");
     Engine e;
-    std::vector<std::string> errors;
+    Diagnostics errors;
     const auto game = LoadGame(e, dir / "game.json", errors);
     if (c.expected.empty()) {
-      ASSERT_TRUE(game) << c.scene << ": " << errors.front();
+      ASSERT_TRUE(game) << c.scene << ": " << errors.Text();
       e.LoadSceneNow(game->startScene);
       EXPECT_NE(e.Find(std::string("L") + std::to_string(kMaxTreeDepth - 1)), nullptr);
       continue;
     }
     EXPECT_FALSE(game) << c.scene;
     ASSERT_FALSE(errors.empty()) << c.scene;
-    EXPECT_NE(errors.front().find(c.expected), std::string::npos) << errors.front();
-    EXPECT_NE(errors.front().find("objects nest deeper than " + limit + " levels"), std::string::npos) << errors.front();
+    EXPECT_NE(errors.front().Text().find(c.expected), std::string::npos) << errors.Text();
+    EXPECT_NE(errors.front().Text().find("objects nest deeper than " + limit + " levels"), std::string::npos)
+        << errors.Text();
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
 
 namespace framework {
@@ -30,9 +31,9 @@ std::vector<std::string> ErrorTexts() {
 }
 
 VariableList Load(std::string_view text, std::string_view where = "globals") {
-  std::string error;
-  VariableList list = VariableList::FromJson(json::parse(text), "game.json", where, &error);
-  EXPECT_EQ(error, "");
+  engine::Diagnostics problems;
+  VariableList list = VariableList::FromJson(json::parse(text), engine::ReadContext("game.json", problems, "/" + std::string(where)));
+  EXPECT_EQ(problems.Text(), "");
   return list;
 }
 
@@ -106,41 +107,40 @@ TEST(VariablesLoad, RefusesBadInputNamingFileAndPlace) {
     const char* error;
   };
   const Case cases[] = {
-      {R"({"id": 1})", "game.json: globals: expected an array of variables"},
-      {R"([{"id": 1, "type": "int"}, 5])", "game.json: globals[1]: expected an object"},
-      {R"([{"type": "int"}])", "game.json: globals[0].id: missing"},
-      {R"([{"id": "3", "type": "int"}])", "game.json: globals[0].id: expected a whole number 0 or more"},
-      {R"([{"id": 2.5, "type": "int"}])", "game.json: globals[0].id: expected a whole number 0 or more"},
-      {R"([{"id": -1, "type": "int"}])", "game.json: globals[0].id: expected a whole number 0 or more"},
+      {R"({"id": 1})", "game.json: /globals: expected an array of variables"},
+      {R"([{"id": 1, "type": "int"}, 5])", "game.json: /globals/1: expected an object"},
+      {R"([{"type": "int"}])", "game.json: /globals/0/id: missing"},
+      {R"([{"id": "3", "type": "int"}])", "game.json: /globals/0/id: expected a number, got \"3\""},
+      {R"([{"id": 2.5, "type": "int"}])", "game.json: /globals/0/id: expected a whole number in range"},
+      {R"([{"id": -1, "type": "int"}])", "game.json: /globals/0/id: expected a whole number 0 or more"},
       {R"([{"id": 1, "type": "int"}, {"id": 2, "type": "int"}, {"id": 1, "type": "bool"}])",
-       "game.json: globals[2].id: duplicate id 1 (also at globals[0])"},
-      {R"([{"id": 1}])", "game.json: globals[0].type: missing"},
-      {R"([{"id": 1, "type": "string"}])", "game.json: globals[0].type: unknown type \"string\""},
-      {R"([{"id": 1, "type": 3}])", "game.json: globals[0].type: unknown type 3"},
-      {R"([{"id": 1, "type": "bool", "value": 1}])", "game.json: globals[0].value: expected true or false"},
-      {R"([{"id": 1, "type": "int", "value": 1.5}])", "game.json: globals[0].value: expected a whole number"},
-      {R"([{"id": 1, "type": "int", "value": "4"}])", "game.json: globals[0].value: expected a whole number"},
-      {R"([{"id": 1, "type": "int", "value": 2147483648}])", "game.json: globals[0].value: expected a whole number"},
-      {R"([{"id": 1, "type": "float", "value": "x"}])", "game.json: globals[0].value: expected a number"},
-      {R"([{"id": 1, "type": "float", "value": 1e300}])", "game.json: globals[0].value: expected a number"},
-      {R"([{"id": 1, "type": "text", "value": 3}])", "game.json: globals[0].value: expected a text"},
+       "game.json: /globals/2/id: duplicate id 1 (also entry 0)"},
+      {R"([{"id": 1}])", "game.json: /globals/0/type: missing"},
+      {R"([{"id": 1, "type": "string"}])", "game.json: /globals/0/type: unknown type \"string\""},
+      {R"([{"id": 1, "type": 3}])", "game.json: /globals/0/type: expected a string"},
+      {R"([{"id": 1, "type": "bool", "value": 1}])", "game.json: /globals/0/value: expected true or false"},
+      {R"([{"id": 1, "type": "int", "value": 1.5}])", "game.json: /globals/0/value: expected a whole number"},
+      {R"([{"id": 1, "type": "int", "value": "4"}])", "game.json: /globals/0/value: expected a number"},
+      {R"([{"id": 1, "type": "int", "value": 2147483648}])", "game.json: /globals/0/value: expected a whole number"},
+      {R"([{"id": 1, "type": "float", "value": "x"}])", "game.json: /globals/0/value: expected a number"},
+      {R"([{"id": 1, "type": "float", "value": 1e300}])", "game.json: /globals/0/value: expected a number in float range"},
+      {R"([{"id": 1, "type": "text", "value": 3}])", "game.json: /globals/0/value: expected a string"},
       {R"([{"id": 1, "type": "int", "translations": ["a"]}])",
-       "game.json: globals[0].translations: only text variables have translations"},
-      {R"([{"id": 1, "type": "text", "translations": "a"}])", "game.json: globals[0].translations: expected an array"},
+       "game.json: /globals/0/translations: only text variables have translations"},
+      {R"([{"id": 1, "type": "text", "translations": "a"}])", "game.json: /globals/0/translations: expected an array"},
       {R"([{"id": 1, "type": "text", "translations": ["a", 2]}])",
-       "game.json: globals[0].translations[1]: expected a text"},
-      {R"([{"id": 1, "type": "int", "label": 4}])", "game.json: globals[0].label: expected a text"},
-      {R"([{"id": 1, "type": "int", "vaule": 4}])", "game.json: globals[0].vaule: unknown key"},
+       "game.json: /globals/0/translations/1: expected a string"},
+      {R"([{"id": 1, "type": "int", "label": 4}])", "game.json: /globals/0/label: expected a string"},
+      {R"([{"id": 1, "type": "int", "vaule": 4}])", "game.json: /globals/0/vaule: unknown field"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    std::string error;
-    const VariableList list = VariableList::FromJson(json::parse(c.json), "game.json", "globals", &error);
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    engine::Diagnostics problems;
+    const VariableList list = VariableList::FromJson(json::parse(c.json), engine::ReadContext("game.json", problems, "/globals"));
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().Text().rfind(c.error, 0), 0u) << problems.Text();
     EXPECT_TRUE(list.Empty());
   }
-  // No error slot given: still refused, still no crash.
-  EXPECT_TRUE(VariableList::FromJson(json::parse(R"([{"id": 1}])"), "game.json", "globals", nullptr).Empty());
 }
 
 TEST(VariablesLoad, ToJsonRoundTrips) {

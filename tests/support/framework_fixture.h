@@ -44,9 +44,9 @@ class FrameworkFixture : public ::testing::Test {
   std::vector<std::string> Load(const std::string& game, const std::map<std::string, std::string>& files = {}) {
     for (const auto& [file, text] : files) Write(file, text);
     Write("game.json", game);
-    std::vector<std::string> errors;
-    if (runtime->Load(dir / "game.json", errors)) runtime->Start();
-    return errors;
+    engine::Diagnostics problems;
+    if (runtime->Load(dir / "game.json", problems)) runtime->Start();
+    return problems.Texts();
   }
   // A game of the given scene files ("A.json" holding scene "A", ...), the first one started.
   std::vector<std::string> LoadScenes(const std::map<std::string, std::string>& scenes, const std::string& extra = "",

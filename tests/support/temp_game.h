@@ -59,9 +59,9 @@ class TempGame {
     runtime.reset();
     runtime = std::make_unique<framework::Runtime>();
     runtime->dataDir = dataDir;
-    std::vector<std::string> errors;
-    const bool loaded = runtime->Load(target, errors);
-    EXPECT_TRUE(loaded) << (errors.empty() ? std::string() : errors.front());
+    engine::Diagnostics problems;
+    const bool loaded = runtime->Load(target, problems);
+    EXPECT_TRUE(loaded) << problems.Text();
     runtime->Start();
     return *runtime;
   }

@@ -14,17 +14,18 @@ namespace testing_support {
 
 // Adds a scene from JSON text (the scene-file form) and loads it at once.
 // Templates and assets in the text are added to the engine's resources.
+// The problems found, in their printed form.
 inline std::vector<std::string> LoadScene(engine::Engine& e, const std::string& json, const std::string& name = "Test") {
-  std::vector<std::string> errors;
-  auto data = engine::ParseJson(json, name + ".json", errors);
-  if (!data) return errors;
-  engine::LoadResources(e, *data, ".", name + ".json", errors);
+  engine::Diagnostics problems;
+  auto data = engine::ParseJson(json, name + ".json", problems);
+  if (!data) return problems.Texts();
+  engine::LoadResources(e, *data, ".", name + ".json", problems);
   engine::SceneData scene{name, *data, name + ".json"};
-  engine::ValidateScene(e, scene, errors);
-  if (!errors.empty()) return errors;
+  engine::ValidateScene(e, scene, problems);
+  if (!problems.empty()) return problems.Texts();
   e.AddScene(std::move(scene));
   e.LoadSceneNow(name);
-  return errors;
+  return {};
 }
 
 inline void StepFrames(engine::Engine& e, int frames, double delta = 1.0 / 60.0) {

@@ -5,8 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_file.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/time.h"
 
@@ -18,6 +20,38 @@ namespace {
 constexpr double kEndEpsilon = 1e-6;
 
 }  // namespace
+
+// ================================================================== clip
+
+bool Codec<AudioFile>::Read(const Json& j, AudioFile& v, const ReadContext& c) {
+  if (j.is_null()) {
+    v = {};
+    return true;
+  }
+  if (!j.is_string()) {
+    c.Fail("expected the name of an audio file, got " + JsonTypeName(j));
+    return false;
+  }
+  const std::string relative = j.get<std::string>();
+  if (c.directory.empty()) {
+    c.Fail(fmt::format("audio file \"{}\": files can only be named in a game's own files", relative));
+    return false;
+  }
+  const auto path = ContainedPath(c.directory, relative, c);
+  if (path.empty()) return false;
+  auto pcm = std::make_shared<PcmData>();
+  if (std::string why = DecodeAudioFile(path, *pcm); !why.empty()) {
+    c.Fail(fmt::format("audio file \"{}\" cannot be used: {}", relative, why));
+    return false;
+  }
+  v.path = relative;
+  v.pcm = std::move(pcm);
+  return true;
+}
+
+void AudioClip::OnRead() {
+  if (file.pcm) length = float(file.pcm->seconds());
+}
 
 // ================================================================ source
 
@@ -32,6 +66,8 @@ void AudioSource::Play() {
   position_ = 0.0;
   time = 0.f;
   startedFrame_ = Time::FrameCount();
+  cursor_ = 0.0;
+  seek_ = false;
 }
 
 void AudioSource::Stop() {
@@ -66,6 +102,11 @@ double AudioSource::Advance(int64_t startedFrame) const {
   return double(Time::UnscaledDeltaTime()) * std::abs(double(pitch));
 }
 
+void AudioSource::OnEnable() {
+  if (Engine* e = Engine::TryCurrent())
+    if (auto* mixer = e->FindService<SoftwareMixer>()) mixer->Add(*this);
+}
+
 void AudioSource::OnFirstTick() {
   if (playOnStart) Play();
 }
@@ -74,7 +115,10 @@ void AudioSource::OnTick() {
   if (paused_) return;
   if (playing_) {
     const AudioClip* c = clip.get();
-    if (std::abs(double(time) - position_) > 1e-4) position_ = time;  // moved by code
+    if (std::abs(double(time) - position_) > 1e-4) {  // moved by code
+      position_ = time;
+      seek_ = true;
+    }
     position_ += Advance(startedFrame_);
     const double length = c ? double(c->length) : 0.0;
     if (!c || (!loop && position_ + kEndEpsilon >= length)) {
@@ -154,6 +198,70 @@ void AudioMixer::TransitionToSnapshots(const std::vector<AudioMixerSnapshot*>& s
   current_ = heaviest;
 }
 
+const AudioMixerGroup* AudioMixer::FindGroup(std::string_view group) const {
+  for (const auto& g : groups)
+    if (g.name == group) return &g;
+  return nullptr;
+}
+
+float AudioMixer::GroupGain(const AudioMixerGroup& group) const {
+  float gain = std::clamp(group.volume, 0.f, 1.f);
+  if (group.volumeParameter.empty()) return gain;
+  const float dB = GetFloat(group.volumeParameter).value_or(0.f);
+  if (!(dB > -80.f)) return 0.f;
+  return gain * std::pow(10.f, std::min(dB, 20.f) / 20.f);
+}
+
+void AudioMixer::Validate(const ReadContext& ctx) const {
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const AudioMixerGroup& g = groups[i];
+    if (!g.volumeParameter.empty() && !HasParameter(g.volumeParameter))
+      ctx.At("groups").At(i).Fail(fmt::format("group \"{}\" names the parameter \"{}\", which the mixer does not expose",
+                                              g.name, g.volumeParameter));
+    for (size_t k = 0; k < i; ++k)
+      if (groups[k].name == g.name) ctx.At("groups").At(i).Fail(fmt::format("group \"{}\" is named twice", g.name));
+  }
+}
+
+bool Codec<AudioMixerGroup>::Read(const Json& j, AudioMixerGroup& v, const ReadContext& c) {
+  if (j.is_string()) {
+    v = {j.get<std::string>(), 1.f, {}};
+    return true;
+  }
+  if (!j.is_object()) {
+    c.Fail("expected a group name or {\"name\", \"volume\", \"volumeParameter\"}, got " + JsonTypeName(j));
+    return false;
+  }
+  AudioMixerGroup g;
+  bool ok = true;
+  for (const auto& [key, value] : j.items()) {
+    if (key == "name")
+      ok = Codec<std::string>::Read(value, g.name, c.At(key)) && ok;
+    else if (key == "volume")
+      ok = Codec<float>::Read(value, g.volume, c.At(key)) && ok;
+    else if (key == "volumeParameter")
+      ok = Codec<std::string>::Read(value, g.volumeParameter, c.At(key)) && ok;
+    else {
+      c.At(key).Fail("unknown field '" + key + "'");
+      ok = false;
+    }
+  }
+  if (ok && g.name.empty()) {
+    c.Fail("a group needs a name");
+    ok = false;
+  }
+  if (ok && !(g.volume >= 0.f && g.volume <= 1.f)) {
+    c.At("volume").Fail("expected a volume from 0 to 1");
+    ok = false;
+  }
+  if (ok) v = std::move(g);
+  return ok;
+}
+
+Json Codec<AudioMixerGroup>::Write(const AudioMixerGroup& v, const WriteContext&) {
+  return Json{{"name", v.name}, {"volume", v.volume}, {"volumeParameter", v.volumeParameter}};
+}
+
 bool AudioMixer::HasParameter(std::string_view parameter) const {
   for (const auto& p : parameters)
     if (p.name == parameter) return true;
@@ -230,7 +338,10 @@ VQ_RECORD_FIELDS(engine::AudioMixerValue) {
 
 namespace engine {
 
-VQ_ASSET(AudioClip) { t.Field("length", &AudioClip::length); }
+VQ_ASSET(AudioClip) {
+  t.Field("file", &AudioClip::file);
+  t.Field("length", &AudioClip::length);
+}
 
 VQ_COMPONENT(AudioSource) {
   t.Field("clip", &AudioSource::clip);

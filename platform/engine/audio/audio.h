@@ -1,13 +1,15 @@
 #pragma once
-// The audio model: clips, sources and mixers, as state without sound.
+// The audio model: clips, sources and mixers. What they sound like is the
+// software mixer's (mixer.h); this is the state the game reads.
 //
-// A clip is a name and a length. A source "plays" a clip: its playback
+// A clip is a decoded file (WAV or Ogg Vorbis), or only a length (a silent
+// clip, for tests and placeholders). A source "plays" a clip: its playback
 // position runs on the real clock (unscaled frame delta) times |pitch|, so
 // slowing the game's time scale does not slow sound, while pitch does.
 // `isPlaying()` holds while the clip lasts (length / |pitch| real seconds),
 // forever while looping, and while any one-shot still sounds. There is no
 // listener: volume, mute, spatial blend and the mixer group are kept for
-// whoever reads them.
+// whoever reads them; the mixer applies volume, mute and the group.
 //
 // Mixers are assets found by resource path ("Mixer/Music"). Each exposes
 // float parameters; snapshots (assets of their own, naming their mixer) hold
@@ -15,20 +17,39 @@
 // them over its time. Mixer time is game time unless the mixer's updateMode
 // is UnscaledTime. docs/physics-audio.md has the authored field names.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/audio/decoders.h"
 #include "platform/engine/core/asset.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/component.h"
 
 namespace engine {
 
+// An audio file named by an authored field: its path (relative to the game's
+// folder) and its decoded samples, read when the file naming it is read.
+struct AudioFile {
+  std::string path;
+  std::shared_ptr<const PcmData> pcm;  // null: no file named
+};
+
+template <>
+struct Codec<AudioFile> {
+  static bool Read(const Json& j, AudioFile& v, const ReadContext& c);
+  static Json Write(const AudioFile& v, const WriteContext&) { return v.path.empty() ? Json() : Json(v.path); }
+};
+
 class AudioClip : public Asset {
  public:
-  float length = 0.f;  // seconds at pitch 1
+  AudioFile file;      // WAV or Ogg Vorbis; none: a silent clip of `length`
+  float length = 0.f;  // seconds at pitch 1; a named file sets it
+
+  const PcmData* pcm() const { return file.pcm.get(); }  // null: silent
+  void OnRead() override;
 };
 
 class AudioSource : public Component {
@@ -59,16 +80,19 @@ class AudioSource : public Component {
   bool isClipPlaying() const { return playing_ && !paused_; }
   int oneShotCount() const { return int(oneShots_.size()); }  // still sounding
 
+  void OnEnable() override;
   void OnFirstTick() override;
   void OnTick() override;
   void OnDisable() override;
 
  private:
+  friend class SoftwareMixer;
   struct OneShot {
     Ref<AudioClip> clip;
     float volumeScale = 1.f;
     double position = 0.0;    // seconds into the clip
     int64_t startedFrame = 0;
+    double cursor = 0.0;      // the mixer's place, in sample frames
   };
   double Advance(int64_t startedFrame) const;  // clip seconds this frame
 
@@ -77,6 +101,8 @@ class AudioSource : public Component {
   double position_ = 0.0;  // double: 60 steps of 1/60 must reach 1 s
   int64_t startedFrame_ = -1;  // a start counts from the next frame
   std::vector<OneShot> oneShots_;
+  double cursor_ = 0.0;   // the mixer's place in the clip, in sample frames
+  bool seek_ = false;     // `time` was written: the mixer moves to position_
 };
 
 enum class AudioMixerUpdateMode { Normal, UnscaledTime };
@@ -87,12 +113,28 @@ struct AudioMixerValue {
   float value = 0.f;
 };
 
+// A group sources route to (`outputMixerGroup`). Its level is `volume`
+// times the exposed parameter `volumeParameter`, read as decibels (0 dB
+// leaves the sound as it is, -80 dB or less silences it), so snapshots and
+// SetFloat are heard. Authored as a name alone or as an object.
+struct AudioMixerGroup {
+  std::string name;
+  float volume = 1.f;           // 0..1
+  std::string volumeParameter;  // empty: none
+};
+
+template <>
+struct Codec<AudioMixerGroup> {
+  static bool Read(const Json& j, AudioMixerGroup& v, const ReadContext& c);
+  static Json Write(const AudioMixerGroup& v, const WriteContext&);
+};
+
 class AudioMixerSnapshot;
 
 class AudioMixer : public Asset {
  public:
   std::vector<AudioMixerValue> parameters;  // exposed parameters and their start values
-  std::vector<std::string> groups;          // group names sources may route to
+  std::vector<AudioMixerGroup> groups;      // groups sources may route to
   AudioMixerUpdateMode updateMode = AudioMixerUpdateMode::Normal;
 
   // The mixer at a resource path (null when there is none).
@@ -112,6 +154,11 @@ class AudioMixer : public Asset {
   bool SetFloat(std::string_view name, float value);
   bool ClearFloat(std::string_view name);
   bool HasParameter(std::string_view name) const;
+  // The group of that name, or null.
+  const AudioMixerGroup* FindGroup(std::string_view group) const;
+  // A group's level now, 0..1 (linear): its volume times its parameter's.
+  float GroupGain(const AudioMixerGroup& group) const;
+  void Validate(const ReadContext& ctx) const override;
   // The snapshot last transitioned to (the heaviest of a mix), or null.
   AudioMixerSnapshot* currentSnapshot() const { return current_.get(); }
   bool InTransition() const;

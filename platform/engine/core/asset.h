@@ -17,6 +17,9 @@ class Asset : public Object {
  public:
   std::string name;  // the resource name (path) it is found by
 
+  // Called once its fields are read, before Validate: derives what the
+  // fields imply (a clip's length from its decoded file, ...).
+  virtual void OnRead() {}
   // Checks what spans several fields, once every asset of the file is read;
   // report problems with ctx.Fail (the file is then refused).
   virtual void Validate(const ReadContext& /*ctx*/) const {}

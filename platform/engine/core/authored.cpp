@@ -31,24 +31,22 @@ std::string EscapePointerToken(std::string_view key) {
 
 }  // namespace
 
-std::string ReadContext::Describe() const {
-  std::string s = file.empty() ? std::string("<data>") : file;
-  s += ": " + (pointer.empty() ? std::string("/") : pointer);
-  std::string where;
-  const std::string path = objectPath.empty() && object ? object->Path() : objectPath;
-  if (!path.empty()) where += "object '" + path + "'";
-  if (!component.empty()) where += (where.empty() ? "" : ", ") + std::string("component '") + component + "'";
-  if (!field.empty()) where += (where.empty() ? "" : ", ") + std::string("field '") + field + "'";
-  if (!where.empty()) s += " (" + where + ")";
-  return s;
+Diagnostic ReadContext::Here(std::string_view what) const {
+  Diagnostic d;
+  d.file = file.empty() ? std::string("<data>") : file;
+  d.place = pointer.empty() ? std::string("/") : pointer;
+  d.object = objectPath.empty() && object ? object->Path() : objectPath;
+  d.component = component;
+  d.field = field;
+  d.message = std::string(what);
+  return d;
 }
 
 void ReadContext::Fail(std::string_view what) const {
-  std::string line = Describe() + ": " + std::string(what);
-  if (errors)
-    errors->push_back(std::move(line));
+  if (diagnostics)
+    diagnostics->Add(Here(what));
   else
-    Log::Error(line);
+    Log::Error(Here(what).Text());
 }
 
 ReadContext ReadContext::At(std::string_view key) const {

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/component.h"
+#include "platform/engine/core/diagnostics.h"
 #include "platform/engine/core/math.h"
 #include "platform/engine/core/object.h"
 #include "platform/engine/core/registry.h"
@@ -59,18 +60,23 @@ struct ReadContext {
   const SceneObject* object = nullptr;
   std::string component;   // the component (or asset) type
   std::string field;       // the field
+  std::string directory;   // the game's folder: files named in fields are relative to it (empty: none may be named)
   const Resolver* resolver = nullptr;
   // Values come as text (input scripts): numbers and bools are parsed from strings.
   bool fromText = false;
-  std::vector<std::string>* errors = nullptr;
+  Diagnostics* diagnostics = nullptr;  // where problems go; the log when null
 
-  // Records one error naming the file, the place, the object, the component and the field.
+  ReadContext() = default;
+  // Reading `file` from its top, problems into `out`.
+  ReadContext(std::string file, Diagnostics& out, std::string pointer = {})
+      : file(std::move(file)), pointer(std::move(pointer)), diagnostics(&out) {}
+
+  // Records one problem naming the file, the place, the object, the component and the field.
   void Fail(std::string_view what) const;
-  bool HasErrors() const { return errors && !errors->empty(); }
   // A copy that reads one level deeper (".../key").
   ReadContext At(std::string_view key) const;
   ReadContext At(size_t index) const;
-  std::string Describe() const;  // "file: /pointer (object 'x', component 'C', field 'f')"
+  Diagnostic Here(std::string_view what) const;  // the problem Fail records
 };
 
 // How references are written when a live object is copied.

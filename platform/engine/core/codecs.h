@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,33 @@ struct Codec<std::array<T, N>> {
     Json a = Json::array();
     for (const auto& item : v) a.push_back(Codec<T>::Write(item, w));
     return a;
+  }
+};
+
+// Objects keyed by text: {"name": value, ...}.
+template <class T>
+struct Codec<std::map<std::string, T>> {
+  static bool Read(const Json& j, std::map<std::string, T>& v, const ReadContext& c) {
+    if (!j.is_object()) {
+      c.Fail("expected an object, got " + JsonTypeName(j));
+      return false;
+    }
+    std::map<std::string, T> out;
+    bool ok = true;
+    for (const auto& [key, value] : j.items()) {
+      T item{};
+      if (Codec<T>::Read(value, item, c.At(key)))
+        out.emplace(key, std::move(item));
+      else
+        ok = false;
+    }
+    if (ok) v = std::move(out);
+    return ok;
+  }
+  static Json Write(const std::map<std::string, T>& v, const WriteContext& w) {
+    Json o = Json::object();
+    for (const auto& [key, item] : v) o[key] = Codec<T>::Write(item, w);
+    return o;
   }
 };
 

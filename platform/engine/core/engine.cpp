@@ -482,11 +482,11 @@ Json DescribeObject(const SceneObject& o, const WriteContext& w) {
 namespace {
 
 // Builds a copy of a template, detached; null (with the errors logged) when it cannot be built.
-SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const std::vector<std::string>& errors) {
+SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const Diagnostics& errors) {
   SceneObject* root = builder.BuildRoot(source.data, source.pointer);
   builder.ReadFields();
   if (root && errors.empty()) return root;
-  for (const auto& e : errors) Log::Error(e);
+  for (const auto& e : errors) Log::Error(e.Text());
   Log::Error(fmt::format("Template '{}' could not be copied.", source.name));
   return nullptr;
 }
@@ -494,7 +494,7 @@ SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const std::
 }  // namespace
 
 SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder(source.file, errors, this);
   SceneObject* root = BuildCopy(builder, source, errors);
   if (root) Adopt(builder.TakeObjects(), {root}, parent);
@@ -503,7 +503,7 @@ SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
 
 SceneObject* Engine::Instantiate(const Template& source, const Vector3& position, const Quaternion& rotation,
                                  SceneObject* parent) {
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder(source.file, errors, this);
   SceneObject* root = BuildCopy(builder, source, errors);
   if (!root) return nullptr;
@@ -519,12 +519,12 @@ SceneObject* Engine::Instantiate(const Template& source, const Vector3& position
 SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent, bool worldPositionStays) {
   const CloneWriter writer(original);
   const Json data = DescribeObject(original, writer);
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder("<copy of " + original.Path() + ">", errors, this);
   SceneObject* root = builder.BuildRoot(data, "");
   builder.ReadFields();
   if (!root || !errors.empty()) {
-    for (const auto& e : errors) Log::Error(e);
+    for (const auto& e : errors) Log::Error(e.Text());
     return nullptr;
   }
   if (worldPositionStays) {
@@ -604,13 +604,13 @@ void Engine::BuildScene(const SceneData& scene) {
     Adopt(std::move(built.objects), built.roots, nullptr);
     return;
   }
-  std::vector<std::string> errors;
+  Diagnostics errors;
   TreeBuilder builder(scene.file, errors, this);
   if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
   builder.ReadFields();
   if (!errors.empty()) {
     // Files are validated when the game loads; this only meets scenes added by hand.
-    for (const auto& e : errors) Log::Error(e);
+    for (const auto& e : errors) Log::Error(e.Text());
     return;
   }
   Adopt(builder.TakeObjects(), builder.roots(), nullptr);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/authored.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
@@ -32,41 +33,48 @@ Json ToJson(const Preferences::Value& v) {
   return entry;
 }
 
-// One entry of the file; "" on success, else what is wrong with it.
-std::string FromJson(const Json& entry, Preferences::Value& out) {
-  if (!entry.is_object() || !entry.contains("type") || !entry.contains("value") || entry.size() != 2)
-    return "expected {\"type\": ..., \"value\": ...}";
-  const Json& type = entry["type"];
-  const Json& value = entry["value"];
-  if (type == "int") {
-    if (!value.is_number_integer() || value.get<int64_t>() < std::numeric_limits<int>::min() ||
-        value.get<int64_t>() > std::numeric_limits<int>::max())
-      return "/value: expected a whole number in int range";
-    out = int(value.get<int64_t>());
-  } else if (type == "float") {
-    if (!value.is_number() || !std::isfinite(value.get<double>())) return "/value: expected a finite number";
-    out = float(value.get<double>());
-  } else if (type == "text") {
-    if (!value.is_string()) return "/value: expected a text";
-    out = value.get<std::string>();
-  } else {
-    return "/type: expected \"int\", \"float\" or \"text\"";
-  }
-  return {};
+// One entry of the file, read as a record: {"type": ..., "value": ...}.
+struct PreferenceEntry {
+  std::string type;
+  Json value;
+};
+
+}  // namespace
+}  // namespace engine
+
+VQ_RECORD(engine::PreferenceEntry);
+VQ_RECORD_FIELDS(engine::PreferenceEntry) {
+  r.Field("type", &engine::PreferenceEntry::type).Field("value", &engine::PreferenceEntry::value);
 }
 
-// JSON pointer escaping of one key.
-std::string PointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
+namespace engine {
+namespace {
+
+// One entry's value by its kind; false (with the problem recorded) when it does not fit.
+bool ReadValue(const Json& j, const PreferenceEntry& entry, Preferences::Value& out, const ReadContext& c) {
+  if (!j.is_object() || !j.contains("type") || !j.contains("value")) {
+    c.Fail("expected {\"type\": ..., \"value\": ...}");
+    return false;
   }
-  return out;
+  const ReadContext at = c.At("value");
+  if (entry.type == "int") {
+    int v = 0;
+    if (!Codec<int>::Read(entry.value, v, at)) return false;
+    out = v;
+  } else if (entry.type == "float") {
+    float v = 0.f;
+    if (!Codec<float>::Read(entry.value, v, at)) return false;
+    if (!std::isfinite(v)) return at.Fail("expected a finite number"), false;
+    out = v;
+  } else if (entry.type == "text") {
+    std::string v;
+    if (!Codec<std::string>::Read(entry.value, v, at)) return false;
+    out = std::move(v);
+  } else {
+    c.At("type").Fail("expected \"int\", \"float\" or \"text\"");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -90,6 +98,8 @@ void Preferences::SetDirectory(const std::filesystem::path& directory) {
   if (directory_.empty()) return;  // memory only from now on, with what it holds
   values_.clear();
   dirty_ = false;
+  // What a write cut short left behind is never read; it goes before anything else.
+  RemoveLeftoverTemporaries(directory_, [](std::string_view target) { return target == kFileName; });
   ReadFile();
 }
 
@@ -100,21 +110,28 @@ void Preferences::ReadFile() {
   std::string text;
   if (!ReadWholeFile(file, text)) return KeepAside(fmt::format("{}: cannot be read", file.string()));
 
-  std::vector<std::string> errors;
-  const std::optional<Json> root = ParseJson(text, file.string(), errors);
-  if (!root) return KeepAside(errors.empty() ? file.string() + ": malformed JSON" : errors.front());
-  if (!root->is_object() || !root->contains("values") || !(*root)["values"].is_object())
-    return KeepAside(fmt::format("{}: expected an object with \"values\"", file.string()));
-  if (const auto v = root->find("version"); v != root->end() && *v != kFormatVersion)
-    return KeepAside(fmt::format("{}: /version: unknown version {}", file.string(), v->dump()));
-
+  Diagnostics problems;
+  const std::optional<Json> root = ParseJson(text, file.string(), problems);
+  if (!root) return KeepAside(problems.front().Text());
+  const ReadContext c(file.string(), problems);
+  if (!root->is_object() || !root->contains("values")) {
+    c.Fail("expected an object with \"values\"");
+    return KeepAside(problems.front().Text());
+  }
+  int version = kFormatVersion;
+  if (root->contains("version") && !Codec<int>::Read((*root)["version"], version, c.At("version")))
+    return KeepAside(problems.front().Text());
+  if (version != kFormatVersion) {
+    c.At("version").Fail(fmt::format("unknown version {}", version));
+    return KeepAside(problems.front().Text());
+  }
+  std::map<std::string, PreferenceEntry> entries;
+  if (!Codec<std::map<std::string, PreferenceEntry>>::Read((*root)["values"], entries, c.At("values")))
+    return KeepAside(problems.front().Text());
   std::map<std::string, Value, std::less<>> read;
-  for (const auto& [key, entry] : (*root)["values"].items()) {
+  for (const auto& [key, entry] : entries) {
     Value value;
-    const std::string problem = FromJson(entry, value);
-    if (!problem.empty())
-      return KeepAside(fmt::format("{}: /values/{}{}", file.string(), PointerToken(key),
-                                   problem.front() == '/' ? problem : ": " + problem));
+    if (!ReadValue((*root)["values"][key], entry, value, c.At("values").At(key))) return KeepAside(problems.front().Text());
     read.emplace(key, std::move(value));
   }
   values_ = std::move(read);
@@ -144,8 +161,9 @@ bool Preferences::Save() {
   const Json root = {{"version", kFormatVersion}, {"values", std::move(values)}};
   // Keys and texts come from game code; bytes that are not UTF-8 are written replaced rather than failing.
   const std::string bytes = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  if (!WriteFileAtomically(FilePath(), bytes)) {
-    Log::Error(fmt::format("Preferences: could not write {}; the previous file is unchanged.", FilePath().string()));
+  if (std::string problem; !WriteFileAtomically(FilePath(), bytes, &problem)) {
+    Log::Error(fmt::format("Preferences: could not write {} ({}); the previous file is unchanged.", FilePath().string(),
+                           problem));
     return false;
   }
   dirty_ = false;

@@ -29,8 +29,8 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 
 }  // namespace
 
-TreeBuilder::TreeBuilder(std::string file, std::vector<std::string>& errors, const Engine* engine)
-    : file_(std::move(file)), errors_(errors), engine_(engine) {}
+TreeBuilder::TreeBuilder(std::string file, Diagnostics& out, const Engine* engine)
+    : file_(std::move(file)), out_(out), engine_(engine) {}
 
 ReadContext TreeBuilder::Context(const std::string& pointer, const SceneObject* o) const {
   ReadContext c;
@@ -38,7 +38,7 @@ ReadContext TreeBuilder::Context(const std::string& pointer, const SceneObject* 
   c.pointer = pointer;
   c.object = o;
   c.resolver = this;
-  c.errors = &errors_;
+  c.diagnostics = &out_;
   return c;
 }
 
@@ -251,8 +251,8 @@ size_t TooDeepAt(std::string_view text) {
   return std::string_view::npos;
 }
 
-// "file:line:column" of a byte offset.
-std::string Place(const std::string& text, const std::string& file, size_t offset) {
+// "line:column" of a byte offset.
+std::string Place(const std::string& text, size_t offset) {
   size_t line = 1, column = 1;
   for (size_t i = 0; i < offset && i < text.size(); ++i) {
     if (text[i] == '\n') {
@@ -262,15 +262,15 @@ std::string Place(const std::string& text, const std::string& file, size_t offse
       ++column;
     }
   }
-  return fmt::format("{}:{}:{}", file, line, column);
+  return TextPlace(int(line), int(column));
 }
 
 }  // namespace
 
-std::optional<Json> ParseJson(const std::string& text, const std::string& file, std::vector<std::string>& errors) {
+std::optional<Json> ParseJson(const std::string& text, const std::string& file, Diagnostics& out) {
   if (const size_t at = TooDeepAt(text); at != std::string_view::npos) {
-    errors.push_back(fmt::format("{}: malformed JSON: arrays and objects nest deeper than {} levels",
-                                 Place(text, file, at), kMaxJsonDepth));
+    out.Error(file, Place(text, at),
+              fmt::format("malformed JSON: arrays and objects nest deeper than {} levels", kMaxJsonDepth));
     return std::nullopt;
   }
   try {
@@ -278,15 +278,15 @@ std::optional<Json> ParseJson(const std::string& text, const std::string& file, 
   } catch (const Json::parse_error& e) {
     std::string what = e.what();
     if (const size_t at = what.find("syntax error"); at != std::string::npos) what = what.substr(at);
-    errors.push_back(fmt::format("{}: malformed JSON: {}", Place(text, file, e.byte ? e.byte - 1 : 0), what));
+    out.Error(file, Place(text, e.byte ? e.byte - 1 : 0), "malformed JSON: " + what);
     return std::nullopt;
   }
 }
 
-std::optional<Json> ReadJsonFile(const std::filesystem::path& path, std::vector<std::string>& errors) {
+std::optional<Json> ReadJsonFile(const std::filesystem::path& path, Diagnostics& out) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    errors.push_back(fmt::format("{}: no such file", path.string()));
+    out.Error(path.string(), {}, "no such file");
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
@@ -302,25 +302,25 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& path, std::vector<
     }
   }
   if (!in && !in.eof()) {
-    errors.push_back(fmt::format("{}: cannot be read", path.string()));
+    out.Error(path.string(), {}, "cannot be read");
     return std::nullopt;
   }
-  return ParseJson(text, path.string(), errors);
+  return ParseJson(text, path.string(), out);
 }
 
 std::filesystem::path ContainedPath(const std::filesystem::path& directory, const std::string& relative,
-                                    const std::string& where, std::vector<std::string>& errors) {
+                                    const ReadContext& at) {
   namespace fs = std::filesystem;
   const fs::path rel(relative);
   if (relative.empty() || rel.is_absolute() || rel.has_root_name()) {
-    errors.push_back(fmt::format("{}: path \"{}\" must be relative to the game's folder", where, relative));
+    at.Fail(fmt::format("path \"{}\" must be relative to the game's folder", relative));
     return {};
   }
   const fs::path base = fs::weakly_canonical(directory);
   const fs::path full = fs::weakly_canonical(base / rel);
   auto [b, f] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
   if (b != base.end()) {
-    errors.push_back(fmt::format("{}: path \"{}\" leads outside the game's folder", where, relative));
+    at.Fail(fmt::format("path \"{}\" leads outside the game's folder", relative));
     return {};
   }
   return full;
@@ -329,13 +329,13 @@ std::filesystem::path ContainedPath(const std::filesystem::path& directory, cons
 namespace {
 
 void LoadTemplate(Engine& engine, const std::string& name, const Json& value, const std::filesystem::path& directory,
-                  const std::string& file, const std::string& pointer, std::vector<std::string>& errors) {
+                  const std::string& file, const std::string& pointer, Diagnostics& out) {
   auto t = std::make_unique<Template>();
   t->name = name;
   if (value.is_string()) {
-    const auto path = ContainedPath(directory, value.get<std::string>(), file + ": " + pointer, errors);
+    const auto path = ContainedPath(directory, value.get<std::string>(), ReadContext(file, out, pointer));
     if (path.empty()) return;
-    auto data = ReadJsonFile(path, errors);
+    auto data = ReadJsonFile(path, out);
     if (!data) return;
     t->data = std::move(*data);
     t->file = path.string();
@@ -345,12 +345,11 @@ void LoadTemplate(Engine& engine, const std::string& name, const Json& value, co
     t->file = file;
     t->pointer = pointer;
   } else {
-    errors.push_back(fmt::format("{}: {}: expected a template object or a file name, got {}", file, pointer,
-                                 JsonTypeName(value)));
+    out.Error(file, pointer, "expected a template object or a file name, got " + JsonTypeName(value));
     return;
   }
   if (engine.FindAsset(name)) {
-    errors.push_back(fmt::format("{}: {}: a resource named \"{}\" exists already", file, pointer, name));
+    out.Error(file, pointer, fmt::format("a resource named \"{}\" exists already", name));
     return;
   }
   engine.AddAsset(std::move(t));
@@ -359,20 +358,20 @@ void LoadTemplate(Engine& engine, const std::string& name, const Json& value, co
 }  // namespace
 
 void LoadResources(Engine& engine, const Json& root, const std::filesystem::path& directory, const std::string& file,
-                   std::vector<std::string>& errors) {
+                   Diagnostics& out) {
   if (root.contains("templates")) {
     const Json& templates = root["templates"];
     if (!templates.is_object()) {
-      errors.push_back(fmt::format("{}: /templates: expected an object of name: template", file));
+      out.Error(file, "/templates", "expected an object of name: template");
     } else {
       for (const auto& [name, value] : templates.items())
-        LoadTemplate(engine, name, value, directory, file, "/templates/" + name, errors);
+        LoadTemplate(engine, name, value, directory, file, "/templates/" + name, out);
     }
   }
   if (!root.contains("assets")) return;
   const Json& assets = root["assets"];
   if (!assets.is_array()) {
-    errors.push_back(fmt::format("{}: /assets: expected an array of assets", file));
+    out.Error(file, "/assets", "expected an array of assets");
     return;
   }
   // Create them all first so assets can refer to each other by name.
@@ -382,14 +381,15 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
     ReadContext ctx;
   };
   std::vector<Made> made;
-  TreeBuilder resolver(file, errors, &engine);
+  TreeBuilder resolver(file, out, &engine);
   for (size_t i = 0; i < assets.size(); ++i) {
     const Json& a = assets[i];
     ReadContext c;
     c.file = file;
     c.pointer = "/assets/" + std::to_string(i);
-    c.errors = &errors;
+    c.diagnostics = &out;
     c.resolver = &resolver;
+    c.directory = directory.string();
     if (!a.is_object() || !a.contains("type") || !a["type"].is_string() || !a.contains("name") || !a["name"].is_string()) {
       c.Fail("expected an asset {\"type\": ..., \"name\": ..., \"fields\": {...}}");
       continue;
@@ -415,6 +415,7 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
   }
   for (Made& m : made) {
     if (!m.fields) {
+      m.asset->OnRead();
       m.asset->Validate(m.ctx);
       continue;
     }
@@ -428,12 +429,13 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
       else
         f->read(value, *m.asset, fc);
     }
+    m.asset->OnRead();
     m.asset->Validate(m.ctx);
   }
 }
 
-void ValidateScene(const Engine& engine, const SceneData& scene, std::vector<std::string>& errors) {
-  TreeBuilder builder(scene.file, errors, &engine);
+void ValidateScene(const Engine& engine, const SceneData& scene, Diagnostics& out) {
+  TreeBuilder builder(scene.file, out, &engine);
   if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
   builder.ReadFields();
 }
@@ -446,26 +448,26 @@ std::set<std::string, std::less<>>& SceneKeys() {
 }
 
 void AddSceneFile(Engine& engine, Json data, const std::filesystem::path& path, const std::string& fallbackName,
-                  std::vector<std::string>& errors) {
+                  Diagnostics& out) {
   const std::string file = path.string();
   if (!data.is_object()) {
-    errors.push_back(fmt::format("{}: /: expected a scene object", file));
+    out.Error(file, "/", "expected a scene object");
     return;
   }
   for (const auto& [key, value] : data.items())
-    if (!SceneKeys().count(key)) errors.push_back(fmt::format("{}: /{}: unknown scene key '{}'", file, key, key));
+    if (!SceneKeys().count(key)) out.Error(file, "/" + key, fmt::format("unknown scene key '{}'", key));
   std::string name = fallbackName;
   if (data.contains("scene")) {
     if (data["scene"].is_string())
       name = data["scene"].get<std::string>();
     else
-      errors.push_back(fmt::format("{}: /scene: expected the scene's name (a string)", file));
+      out.Error(file, "/scene", "expected the scene's name (a string)");
   }
   if (engine.HasScene(name)) {
-    errors.push_back(fmt::format("{}: a scene named \"{}\" is listed twice", file, name));
+    out.Error(file, {}, fmt::format("a scene named \"{}\" is listed twice", name));
     return;
   }
-  LoadResources(engine, data, path.parent_path(), file, errors);
+  LoadResources(engine, data, path.parent_path(), file, out);
   engine.AddScene({name, std::move(data), file});
 }
 
@@ -473,16 +475,16 @@ void AddSceneFile(Engine& engine, Json data, const std::filesystem::path& path, 
 
 void AllowSceneSection(const std::string& key) { SceneKeys().insert(key); }
 
-std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& path, std::vector<std::string>& errors) {
-  const size_t before = errors.size();
-  auto root = ReadJsonFile(path, errors);
+std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& path, Diagnostics& out) {
+  const size_t before = out.size();
+  auto root = ReadJsonFile(path, out);
   if (!root) return std::nullopt;
   GameFile game;
   game.path = path;
   game.directory = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
   const std::string file = path.string();
   if (!root->is_object()) {
-    errors.push_back(fmt::format("{}: /: expected a game or scene object", file));
+    out.Error(file, "/", "expected a game or scene object");
     return std::nullopt;
   }
 
@@ -495,64 +497,64 @@ std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& pa
     // A single scene file.
     std::string stem = path.stem().string();
     if (const size_t dot = stem.find('.'); dot != std::string::npos) stem = stem.substr(0, dot);
-    AddSceneFile(engine, std::move(*root), path, stem, errors);
+    AddSceneFile(engine, std::move(*root), path, stem, out);
     game.name = stem;
     game.root = Json::object();
   } else {
     game.root = std::move(*root);
     const Json& top = game.root;
     if (top.contains("name") && top["name"].is_string()) game.name = top["name"].get<std::string>();
-    LoadResources(engine, top, game.directory, file, errors);
+    LoadResources(engine, top, game.directory, file, out);
     const Json& scenes = top["scenes"];
     if (!scenes.is_array()) {
-      errors.push_back(fmt::format("{}: /scenes: expected an array of scene file names", file));
+      out.Error(file, "/scenes", "expected an array of scene file names");
     } else {
       for (size_t i = 0; i < scenes.size(); ++i) {
-        const std::string where = fmt::format("{}: /scenes/{}", file, i);
+        const ReadContext where(file, out, "/scenes/" + std::to_string(i));
         if (!scenes[i].is_string()) {
-          errors.push_back(where + ": expected a scene file name");
+          where.Fail("expected a scene file name");
           continue;
         }
-        const auto scenePath = ContainedPath(game.directory, scenes[i].get<std::string>(), where, errors);
+        const auto scenePath = ContainedPath(game.directory, scenes[i].get<std::string>(), where);
         if (scenePath.empty()) continue;
-        auto data = ReadJsonFile(scenePath, errors);
+        auto data = ReadJsonFile(scenePath, out);
         if (!data) continue;
         std::string stem = scenePath.stem().string();
         if (const size_t dot = stem.find('.'); dot != std::string::npos) stem = stem.substr(0, dot);
-        AddSceneFile(engine, std::move(*data), scenePath, stem, errors);
+        AddSceneFile(engine, std::move(*data), scenePath, stem, out);
       }
     }
   }
   if (hasStart) {
-    if (!startIsText) errors.push_back(fmt::format("{}: /startScene: expected a scene name", file));
+    if (!startIsText) out.Error(file, "/startScene", "expected a scene name");
   } else if (!engine.scenes().empty()) {
     game.startScene = engine.scenes().front().name;
   }
-  if (errors.size() == before && !engine.HasScene(game.startScene))
-    errors.push_back(fmt::format("{}: /startScene: no scene named \"{}\"", file, game.startScene));
-  if (errors.size() != before) return std::nullopt;
+  if (out.size() == before && !engine.HasScene(game.startScene))
+    out.Error(file, "/startScene", fmt::format("no scene named \"{}\"", game.startScene));
+  if (out.size() != before) return std::nullopt;
 
   // Validate everything now, so a run never meets a bad file halfway.
   for (const auto& [name, asset] : engine.assets()) {
     const auto* t = dynamic_cast<const Template*>(asset.get());
     if (!t) continue;
-    TreeBuilder builder(t->file, errors, &engine);
+    TreeBuilder builder(t->file, out, &engine);
     builder.BuildRoot(t->data, t->pointer);
     builder.ReadFields();
   }
   for (const SceneData& scene : engine.scenes()) {
     if (scene.name != game.startScene) {
-      ValidateScene(engine, scene, errors);
+      ValidateScene(engine, scene, out);
       continue;
     }
     // The start scene is loaded next: keep the tree that checked it, so it is built once.
-    const size_t mark = errors.size();
-    TreeBuilder builder(scene.file, errors, &engine);
+    const size_t mark = out.size();
+    TreeBuilder builder(scene.file, out, &engine);
     if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
     builder.ReadFields();
-    if (errors.size() == mark) engine.KeepBuiltScene(scene.name, builder.TakeObjects(), builder.roots());
+    if (out.size() == mark) engine.KeepBuiltScene(scene.name, builder.TakeObjects(), builder.roots());
   }
-  if (errors.size() != before) return std::nullopt;
+  if (out.size() != before) return std::nullopt;
   return game;
 }
 

@@ -31,7 +31,7 @@ inline constexpr int kMaxTreeDepth = 256;
 class TreeBuilder : public Resolver {
  public:
   // Assets resolve against `engine`'s resources (may be null: then none resolve).
-  TreeBuilder(std::string file, std::vector<std::string>& errors, const Engine* engine);
+  TreeBuilder(std::string file, Diagnostics& out, const Engine* engine);
 
   // One top-level object description; the objects it builds form one scope for paths.
   SceneObject* BuildRoot(const Json& description, const std::string& pointer);
@@ -40,7 +40,7 @@ class TreeBuilder : public Resolver {
   // Reads every component's fields (second pass). Call once, after building.
   void ReadFields();
 
-  bool Ok() const { return errors_.empty(); }
+  bool Ok() const { return out_.empty(); }
   std::vector<std::unique_ptr<SceneObject>> TakeObjects() { return std::move(objects_); }
   const std::vector<SceneObject*>& roots() const { return roots_; }
 
@@ -66,7 +66,7 @@ class TreeBuilder : public Resolver {
   ReadContext Context(const std::string& pointer, const SceneObject* o) const;
 
   std::string file_;
-  std::vector<std::string>& errors_;
+  Diagnostics& out_;
   const Engine* engine_;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
@@ -76,10 +76,10 @@ class TreeBuilder : public Resolver {
   std::vector<std::unique_ptr<Json>> ownedJson_;  // template copies kept alive for pass 2
 };
 
-// Reads a JSON file; on failure returns nullopt and appends an error with the
-// line and column of a syntax error, or of where it nests deeper than kMaxJsonDepth.
-std::optional<Json> ReadJsonFile(const std::filesystem::path& path, std::vector<std::string>& errors);
-std::optional<Json> ParseJson(const std::string& text, const std::string& file, std::vector<std::string>& errors);
+// Reads a JSON file; on failure returns nullopt and records the problem (with
+// the line and column of a syntax error, or of where it nests deeper than kMaxJsonDepth).
+std::optional<Json> ReadJsonFile(const std::filesystem::path& path, Diagnostics& out);
+std::optional<Json> ParseJson(const std::string& text, const std::string& file, Diagnostics& out);
 
 // A game file: the scene list, the resources, and the sections other layers read.
 struct GameFile {
@@ -93,11 +93,11 @@ struct GameFile {
 // Loads a game file (or a single scene file, taken as a one-scene game) into
 // the engine's scenes and resources. Paths inside it are relative to its
 // folder and may not leave it. Every scene and template is validated.
-std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& path, std::vector<std::string>& errors);
+std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& path, Diagnostics& out);
 
 // Reads the templates and assets of a file section ("templates": {name: object|file}, "assets": [...]).
 void LoadResources(Engine& engine, const Json& root, const std::filesystem::path& directory, const std::string& file,
-                   std::vector<std::string>& errors);
+                   Diagnostics& out);
 
 // Top-level sections of scene files that other layers read (action lists,
 // speech, ...). Registered once from static initialisers; unknown top-level
@@ -105,11 +105,11 @@ void LoadResources(Engine& engine, const Json& root, const std::filesystem::path
 void AllowSceneSection(const std::string& key);
 
 // Builds (and drops) a scene or template to check it.
-void ValidateScene(const Engine& engine, const SceneData& scene, std::vector<std::string>& errors);
+void ValidateScene(const Engine& engine, const SceneData& scene, Diagnostics& out);
 
-// Resolves `relative` inside `directory`; empty (and an error) when it is
-// absolute or leads outside.
+// Resolves `relative` inside `directory`; empty (and a problem recorded at
+// `at`) when it is absolute or leads outside.
 std::filesystem::path ContainedPath(const std::filesystem::path& directory, const std::string& relative,
-                                    const std::string& where, std::vector<std::string>& errors);
+                                    const ReadContext& at);
 
 }  // namespace engine

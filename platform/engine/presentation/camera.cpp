@@ -6,6 +6,14 @@
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/presentation/screen.h"
 
+VQ_RECORD_FIELDS(engine::ViewportRect) {
+  using engine::ViewportRect;
+  r.Field("x", &ViewportRect::x);
+  r.Field("y", &ViewportRect::y);
+  r.Field("width", &ViewportRect::width);
+  r.Field("height", &ViewportRect::height);
+}
+
 namespace engine {
 
 Camera* Camera::main() {
@@ -99,6 +107,8 @@ VQ_COMPONENT(Camera) {
   t.Field("cullingMask", &Camera::cullingMask);
   t.Field("depthTextureMode", &Camera::depthTextureMode);
   t.Field("backgroundColor", &Camera::backgroundColor);
+  t.Field("clearFlags", &Camera::clearFlags);
+  t.Field("rect", &Camera::rect);
   t.Field("depth", &Camera::depth);
   t.Field("targetTexture", &Camera::targetTexture);
   t.Operation("ResetReplacementShader", &Camera::ResetReplacementShader);

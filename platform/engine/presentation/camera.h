@@ -18,6 +18,16 @@
 
 namespace engine {
 
+// What a camera does to its target before drawing: fill it with the
+// background colour, or draw over what is there (Depth and Nothing: the
+// picture has no depth buffer, so both keep the pixels).
+enum class CameraClearFlags { SolidColor, Depth, Nothing };
+
+// Part of the target a camera draws into, 0..1 from the bottom left.
+struct ViewportRect {
+  float x = 0.f, y = 0.f, width = 1.f, height = 1.f;
+};
+
 // Extra depth pictures a camera makes for its shaders.
 enum class DepthTextureMode { None, Depth, DepthNormals, MotionVectors };
 
@@ -40,8 +50,10 @@ class Camera : public Component {
   int32_t cullingMask = -1;      // bit n set: layer n is drawn (-1: every layer)
   DepthTextureMode depthTextureMode = DepthTextureMode::None;
   Color backgroundColor = Color::Black();
+  CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+  ViewportRect rect;             // where on the target it draws
   float depth = 0.f;             // drawing order among cameras, higher later
-  std::string targetTexture;     // name of the render texture drawn into; empty: the screen
+  std::string targetTexture;     // name of the render texture drawn into (screen-sized); empty: the screen
 
   // The first enabled camera on an active object tagged "MainCamera"; null if none.
   static Camera* main();
@@ -84,3 +96,5 @@ class Camera : public Component {
 }  // namespace engine
 
 VQ_ENUM(engine::DepthTextureMode, None, Depth, DepthNormals, MotionVectors);
+VQ_ENUM(engine::CameraClearFlags, SolidColor, Depth, Nothing);
+VQ_RECORD(engine::ViewportRect);

@@ -85,7 +85,9 @@ void ParticleSystem::OnTick() { Simulate(Time::DeltaTime() * std::max(simulation
 
 void ParticleSystem::Spawn(int count) {
   const int room = std::max(maxParticles, 0) - int(ages_.size());
-  ages_.insert(ages_.end(), size_t(std::clamp(count, 0, std::max(room, 0))), 0.f);
+  const size_t n = size_t(std::clamp(count, 0, std::max(room, 0)));
+  ages_.insert(ages_.end(), n, 0.f);
+  spawned_ += n;
 }
 
 void ParticleSystem::Simulate(float dt) {
@@ -146,6 +148,9 @@ VQ_COMPONENT(ParticleSystem) {
   t.Field("maxParticles", &ParticleSystem::maxParticles);
   t.Field("simulationSpeed", &ParticleSystem::simulationSpeed);
   t.Field("emission", &ParticleSystem::emission);
+  t.Field("startColor", &ParticleSystem::startColor);
+  t.Field("startSize", &ParticleSystem::startSize);
+  t.Field("startSpeed", &ParticleSystem::startSpeed);
   t.OperationFn("Play", +[](ParticleSystem& p) { p.Play(); });
   t.OperationFn("Play", +[](ParticleSystem& p, bool withChildren) { p.Play(withChildren); });
   t.OperationFn("Stop", +[](ParticleSystem& p) { p.Stop(); });

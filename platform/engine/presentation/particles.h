@@ -1,5 +1,5 @@
 #pragma once
-// Particle systems, as counts without pictures.
+// Particle systems: counts, and what the renderer draws them by.
 //
 // A playing system emits `emission.rateOverTime * rateOverTimeMultiplier`
 // particles per second of game time (fractions carry over, so counts are
@@ -8,15 +8,22 @@
 // `maxParticles` live at once. Stop ends emission; the particles already out
 // live on (isAlive) unless the stop clears them.
 //
+// Each particle is drawn as a square of startSize world units and
+// startColor, moving away from the system's position at startSpeed units a
+// second in a direction drawn from its serial number (so every run shows the
+// same picture).
+//
 // ToString() is the system's text form in log lines: "Rain (ParticleSystem)";
 // the emission module's is "Rain (ParticleSystem.EmissionModule, enabled)"
 // (or "disabled"). docs/physics-audio.md has the authored field names.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/component.h"
+#include "platform/engine/core/math.h"
 
 namespace engine {
 
@@ -47,6 +54,9 @@ class ParticleSystem : public Component {
   int maxParticles = 1000;
   float simulationSpeed = 1.f;  // times game time
   EmissionModule emission;
+  Color startColor = Color::White();
+  float startSize = 0.1f;      // world units
+  float startSpeed = 1.f;      // world units per second
 
   // Plays (again) from the start of a cycle; a paused system goes on where it was.
   void Play(bool withChildren = true);
@@ -66,6 +76,10 @@ class ParticleSystem : public Component {
   bool IsAlive(bool withChildren = true) const;
   int particleCount() const { return int(ages_.size()); }
   float time() const { return time_; }  // seconds into the current cycle
+  // Ages of the live particles (seconds), oldest first, and how many were ever
+  // emitted: the live particle i has serial number spawnedCount() - ages().size() + i.
+  const std::vector<float>& ages() const { return ages_; }
+  uint64_t spawnedCount() const { return spawned_; }
 
   std::string ToString() const;
   std::string EmissionToString() const;
@@ -85,6 +99,7 @@ class ParticleSystem : public Component {
   float time_ = 0.f;
   double pending_ = 0.0;     // fraction of a particle owed
   std::vector<float> ages_;  // seconds, one per live particle
+  uint64_t spawned_ = 0;
 };
 
 }  // namespace engine

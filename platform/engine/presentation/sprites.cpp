@@ -4,10 +4,23 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <mutex>
 #include <utility>
 
+#include <fmt/format.h>
+#include <stb_image.h>
+
 #include "platform/engine/core/scene_object.h"
+
+VQ_RECORD_FIELDS(engine::PixelRect) {
+  using engine::PixelRect;
+  r.Field("x", &PixelRect::x);
+  r.Field("y", &PixelRect::y);
+  r.Field("width", &PixelRect::width);
+  r.Field("height", &PixelRect::height);
+}
 
 namespace engine {
 
@@ -29,6 +42,77 @@ std::optional<glm::ivec2> ImageFile::ReadPngSize(const std::filesystem::path& fi
   return glm::ivec2(int(w), int(h));
 }
 
+namespace {
+
+// Decoded files by path, kept while some image file holds them; an entry is
+// reused only while the file's size and write time are unchanged.
+struct DecodedEntry {
+  std::weak_ptr<const Pixels> pixels;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type written;
+};
+
+std::mutex gDecodedMutex;
+std::map<std::string, DecodedEntry, std::less<>>& Decoded() {
+  static std::map<std::string, DecodedEntry, std::less<>> decoded;
+  return decoded;
+}
+
+// Images up to this many pixels a side are decoded; larger ones are refused.
+constexpr int kMaxImageSide = 16384;
+
+}  // namespace
+
+std::shared_ptr<const Pixels> ImageFile::Decode(const std::filesystem::path& file, std::string* error) {
+  const auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return std::shared_ptr<const Pixels>();
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return fail("does not exist");
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return fail("cannot be read");
+  const auto written = std::filesystem::last_write_time(file, ec);
+  const std::string key = file.lexically_normal().string();
+  {
+    std::lock_guard lock(gDecodedMutex);
+    auto it = Decoded().find(key);
+    if (it != Decoded().end() && it->second.size == size && it->second.written == written)
+      if (auto shared = it->second.pixels.lock()) return shared;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) return fail("cannot be read");
+  int w = 0, h = 0, channels = 0;
+  if (bytes.empty() || bytes.size() > size_t(INT32_MAX) ||
+      !stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h, &channels))
+    return fail("is not an image that can be decoded");
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+    return fail("is too large (at most " + std::to_string(kMaxImageSide) + " pixels a side)");
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &w, &h,
+                                        &channels, 4);
+  if (!data) return fail(std::string("does not decode (") + stbi_failure_reason() + ")");
+  auto pixels = std::make_shared<Pixels>();
+  pixels->width = w;
+  pixels->height = h;
+  pixels->rgba.assign(data, data + size_t(w) * size_t(h) * 4);
+  stbi_image_free(data);
+  std::lock_guard lock(gDecodedMutex);
+  Decoded()[key] = {pixels, size, written};
+  return pixels;
+}
+
+ImageFile ImageFile::Load(const std::filesystem::path& file) {
+  ImageFile out;
+  out.path = file.string();
+  out.pixels = Decode(file);
+  if (out.pixels) {
+    out.width = out.pixels->width;
+    out.height = out.pixels->height;
+  }
+  return out;
+}
+
 bool Codec<ImageFile>::Read(const Json& j, ImageFile& v, const ReadContext& c) {
   std::string path;
   if (!Codec<std::string>::Read(j, path, c)) return false;
@@ -46,21 +130,64 @@ bool Codec<ImageFile>::Read(const Json& j, ImageFile& v, const ReadContext& c) {
       return false;
     }
     const std::filesystem::path folder = std::filesystem::path(c.file).parent_path();
-    if (const auto size = ImageFile::ReadPngSize(folder / normal)) {
-      out.width = size->x;
-      out.height = size->y;
+    std::string error;
+    out.pixels = ImageFile::Decode(folder / normal, &error);
+    if (!out.pixels) {
+      c.Fail("image file \"" + (folder / normal).string() + "\" " + error);
+      return false;
     }
+    out.width = out.pixels->width;
+    out.height = out.pixels->height;
   }
   v = std::move(out);
   return true;
 }
 
+void SpriteSheet::Validate(const ReadContext& ctx) const {
+  for (const auto& [frameName, r] : frames) {
+    if (r.empty() || r.x < 0 || r.y < 0 || int64_t(r.x) + r.width > file.width || int64_t(r.y) + r.height > file.height)
+      ctx.At("frames").At(frameName).Fail(fmt::format("frame {}x{} at ({}, {}) is not inside the {}x{} image", r.width,
+                                                      r.height, r.x, r.y, file.width, file.height));
+  }
+}
+
+const Pixels* Sprite::image() const {
+  if (!renderTexture.empty()) return nullptr;
+  if (const SpriteSheet* s = sheet.get()) return s->file.pixels.get();
+  return file.pixels.get();
+}
+
+PixelRect Sprite::sourceRect() const {
+  const Pixels* img = image();
+  if (!img) return {};
+  PixelRect r = rect;
+  if (const SpriteSheet* s = sheet.get())
+    if (const PixelRect* f = s->frames.Find(frame)) r = *f;
+  if (r.empty()) r = {0, 0, width > 0 ? width : img->width, height > 0 ? height : img->height};
+  // Clip to the image.
+  const int x0 = std::clamp(r.x, 0, img->width), y0 = std::clamp(r.y, 0, img->height);
+  const int x1 = int(std::clamp<int64_t>(int64_t(r.x) + r.width, 0, img->width));
+  const int y1 = int(std::clamp<int64_t>(int64_t(r.y) + r.height, 0, img->height));
+  return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
 Vector2 Sprite::pixelSize() const {
+  if (width > 0 && height > 0) return {float(width), float(height)};
+  if (image()) {
+    const PixelRect r = sourceRect();
+    return {float(width > 0 ? width : r.width), float(height > 0 ? height : r.height)};
+  }
   return {float(width > 0 ? width : file.width), float(height > 0 ? height : file.height)};
 }
 
 Vector2 Sprite::worldSize() const {
   return pixelsPerUnit > 0.f ? pixelSize() / pixelsPerUnit : Vector2(0.f);
+}
+
+void Sprite::Validate(const ReadContext& ctx) const {
+  const SpriteSheet* s = sheet.get();
+  if (s && !s->frames.Find(frame)) ctx.At("frame").Fail("sheet \"" + s->name + "\" has no frame \"" + frame + "\"");
+  if (!s && !frame.empty()) ctx.At("frame").Fail("a frame needs a sheet");
 }
 
 // ----------------------------------------------------------------- shaders
@@ -229,8 +356,17 @@ Bounds SpriteMask::bounds() const { return SpriteBounds(sprite.get(), transform(
 
 // ------------------------------------------------------------ registration
 
+VQ_ASSET(SpriteSheet) {
+  t.Field("file", &SpriteSheet::file);
+  t.Field("frames", &SpriteSheet::frames);
+}
+
 VQ_ASSET(Sprite) {
   t.Field("file", &Sprite::file);
+  t.Field("sheet", &Sprite::sheet);
+  t.Field("frame", &Sprite::frame);
+  t.Field("rect", &Sprite::rect);
+  t.Field("renderTexture", &Sprite::renderTexture);
   t.Field("width", &Sprite::width);
   t.Field("height", &Sprite::height);
   t.Field("pixelsPerUnit", &Sprite::pixelsPerUnit);
@@ -260,6 +396,7 @@ VQ_COMPONENT(Renderer) {
 VQ_COMPONENT(SpriteRenderer) {
   t.Inherit<Renderer>();
   t.Field("sprite", &SpriteRenderer::sprite);
+  t.Field("maskInteraction", &SpriteRenderer::maskInteraction);
   t.Field("color", &SpriteRenderer::color);
   t.Field("flipX", &SpriteRenderer::flipX);
   t.Field("flipY", &SpriteRenderer::flipY);

@@ -1,9 +1,9 @@
 #pragma once
-// Sprites, shaders, materials and the renderers that show them. Nothing is
-// drawn here: these hold the state a picture would be made from (which
-// sprite, its tint and alpha, flips, drawing order, material values), so
-// components can drive it and tests can read it. docs/presentation.md has
-// the authored field names.
+// Sprites, shaders, materials and the renderers that show them. These hold
+// the state a picture is made from (which sprite, its tint and alpha, flips,
+// drawing order, mask interaction, material values), so components can drive
+// it and tests can read it; platform/engine/render/ draws it.
+// docs/presentation.md has the authored field names.
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/core/asset.h"
@@ -32,35 +33,75 @@ struct NamedValues : std::map<std::string, T, std::less<>> {
   }
 };
 
+// Decoded pixels: row-major, top row first, 4 bytes a pixel (RGBA, straight alpha).
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 // An image file a sprite is cut from. Authored as a path relative to the
-// folder of the file that defines the sprite; the size comes from the PNG
-// header when the file can be read (nothing is decoded). A path that is
-// absolute or leads out of that folder is refused; a missing file is not.
+// folder of the file that defines the sprite, and decoded when the file is
+// read (PNG, also the other formats stb_image reads). A path that is absolute
+// or leads out of that folder, a missing file and one that does not decode
+// are refused, naming the file and the field. The same file read twice is
+// decoded once (while either copy lives).
 struct ImageFile {
   std::string path;  // as authored
-  int width = 0;     // pixels, from the header; 0 when unknown
+  int width = 0;     // pixels; 0 when not decoded
   int height = 0;
+  std::shared_ptr<const Pixels> pixels;  // null when not decoded
 
   // Width and height from a PNG file's header; nullopt when it is not one.
   static std::optional<glm::ivec2> ReadPngSize(const std::filesystem::path& file);
+  // The decoded file, shared with earlier reads of the same unchanged file;
+  // null with `error` set when it is missing or does not decode.
+  static std::shared_ptr<const Pixels> Decode(const std::filesystem::path& file, std::string* error = nullptr);
+  // An image file of `file`, decoded (pixels null when it cannot be).
+  static ImageFile Load(const std::filesystem::path& file);
+};
+
+// A rectangle of an image, in pixels from the image's top left.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool empty() const { return width <= 0 || height <= 0; }
 };
 
 enum class SpriteShape { rect, circle };  // placeholder shapes, named as authored
 
-// A picture: cut from an image file, or a placeholder defined by colour,
-// size and shape. Sizes are in pixels; pixelsPerUnit turns them into world units.
+// Named rectangles of one image file (animation frames, a font of digits):
+// sprites cut from it name the sheet and a frame.
+class SpriteSheet : public Asset {
+ public:
+  ImageFile file;
+  NamedValues<PixelRect> frames;  // frame name -> rectangle of the file
+
+  void Validate(const ReadContext& ctx) const override;  // every frame lies inside the image
+};
+
+// A picture: cut from an image file (or a sheet's frame), shown from a
+// render texture, or a placeholder defined by colour, size and shape. Sizes
+// are in pixels; pixelsPerUnit turns them into world units.
 class Sprite : public Asset {
  public:
-  ImageFile file;                        // empty path: a placeholder
-  int width = 0;                         // pixels; 0: the image's own width
-  int height = 0;                        // pixels; 0: the image's own height
+  ImageFile file;                        // empty path (and no sheet or render texture): a placeholder
+  Ref<SpriteSheet> sheet;                // with `frame`: cut from the sheet's image
+  std::string frame;                     // frame name in `sheet`
+  PixelRect rect;                        // part of `file` shown; empty: from (0, 0), width x height
+  std::string renderTexture;             // shows what the camera drawing into that texture drew
+  int width = 0;                         // pixels; 0: the image's (or rectangle's) own width
+  int height = 0;                        // pixels; 0: the image's (or rectangle's) own height
   float pixelsPerUnit = 100.f;           // pixels per world unit
   Vector2 pivot{0.5f, 0.5f};             // 0..1 of the size, from the bottom left
   SpriteShape shape = SpriteShape::rect;  // placeholder shape
   Color color = Color::White();          // placeholder colour
 
-  bool IsPlaceholder() const { return file.path.empty(); }
-  Vector2 pixelSize() const;  // authored size, else the image's (0 when unknown)
+  bool IsPlaceholder() const { return file.path.empty() && !sheet && renderTexture.empty(); }
+  // The decoded pixels shown (the sheet's or the file's); null for placeholders and render textures.
+  const Pixels* image() const;
+  // The part of image() shown, clipped to it.
+  PixelRect sourceRect() const;
+  Vector2 pixelSize() const;  // authored size, else the rectangle's or image's (0 when unknown)
+  void Validate(const ReadContext& ctx) const override;  // a named frame exists in the sheet
   Vector2 worldSize() const;  // pixelSize / pixelsPerUnit, world units
 };
 
@@ -158,9 +199,13 @@ class Renderer : public Component {
   std::unique_ptr<Material> instance_;
 };
 
+// How a sprite renderer meets the sprite masks of its camera.
+enum class SpriteMaskInteraction { None, VisibleInsideMask, VisibleOutsideMask };
+
 class SpriteRenderer : public Renderer {
  public:
   Ref<Sprite> sprite;
+  SpriteMaskInteraction maskInteraction = SpriteMaskInteraction::None;
   Color color = Color::White();  // tint; alpha 0..1 is the opacity fades drive
   bool flipX = false;
   bool flipY = false;
@@ -170,7 +215,9 @@ class SpriteRenderer : public Renderer {
   Bounds bounds() const override;
 };
 
-// Shows or hides what is drawn behind it, where its sprite's alpha is above the cutoff.
+// Marks where sprite renderers with a mask interaction show (inside) or
+// hide (outside): the area where its sprite's alpha is above the cutoff. A
+// mask is not drawn itself.
 class SpriteMask : public Renderer {
  public:
   Ref<Sprite> sprite;
@@ -237,3 +284,5 @@ struct Codec<Ref<Shader>> {
 }  // namespace engine
 
 VQ_ENUM(engine::SpriteShape, rect, circle);
+VQ_ENUM(engine::SpriteMaskInteraction, None, VisibleInsideMask, VisibleOutsideMask);
+VQ_RECORD(engine::PixelRect);

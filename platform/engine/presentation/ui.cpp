@@ -1,10 +1,66 @@
 #include "platform/engine/presentation/ui.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <stb_truetype.h>
 
 #include "platform/engine/core/scene_object.h"
 
 namespace engine {
+
+// ------------------------------------------------------------------ fonts
+
+std::shared_ptr<const std::string> FontFile::Read(const std::filesystem::path& file, std::string* error) {
+  const auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return std::shared_ptr<const std::string>();
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return fail("does not exist");
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return fail("cannot be read");
+  if (size > (64u << 20)) return fail("is too large for a font (over 64 MiB)");
+  std::ifstream in(file, std::ios::binary);
+  auto bytes = std::make_shared<std::string>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+  stbtt_fontinfo info;
+  // A TrueType or OpenType file starts with its table directory; anything shorter is not one.
+  if (bytes->size() < 12 || stbtt_GetFontOffsetForIndex(data, 0) != 0 || !stbtt_InitFont(&info, data, 0))
+    return fail("is not a TrueType font");
+  return bytes;
+}
+
+bool Codec<FontFile>::Read(const Json& j, FontFile& v, const ReadContext& c) {
+  std::string path;
+  if (!Codec<std::string>::Read(j, path, c)) return false;
+  const std::filesystem::path relative(path);
+  if (path.empty()) {
+    c.Fail("a font needs a file");
+    return false;
+  }
+  if (relative.is_absolute()) {
+    c.Fail("font path \"" + path + "\" must be relative to the file's folder");
+    return false;
+  }
+  const std::filesystem::path normal = relative.lexically_normal();
+  if (!normal.empty() && *normal.begin() == "..") {
+    c.Fail("font path \"" + path + "\" leads out of the file's folder");
+    return false;
+  }
+  const std::filesystem::path file = std::filesystem::path(c.file).parent_path() / normal;
+  std::string error;
+  FontFile out;
+  out.path = path;
+  out.bytes = FontFile::Read(file, &error);
+  if (!out.bytes) {
+    c.Fail("font file \"" + file.string() + "\" " + error);
+    return false;
+  }
+  v = std::move(out);
+  return true;
+}
 
 // ------------------------------------------------------------ canvas groups
 
@@ -138,9 +194,12 @@ struct DropdownFields {
   static void Set(Dropdown& d, int index) { d.value_ = index; }
 };
 
+VQ_ASSET(Font) { t.Field("file", &Font::file); }
+
 VQ_COMPONENT(Canvas) {
   t.Field("renderCamera", &Canvas::renderCamera);
   t.Field("sortingOrder", &Canvas::sortingOrder);
+  t.Field("referenceResolution", &Canvas::referenceResolution);
 }
 
 VQ_COMPONENT(CanvasGroup) {
@@ -170,6 +229,10 @@ VQ_COMPONENT(Graphic) {
     [](TypeBuilder<Image>& t) {
       t.Inherit<Graphic>();
       t.Field("sprite", &Image::sprite);
+      t.Field("type", &Image::type);
+      t.Field("fillMethod", &Image::fillMethod);
+      t.Field("fillOrigin", &Image::fillOrigin);
+      t.Field("fillClockwise", &Image::fillClockwise);
       t.OperationFn("SetFillAmount", +[](Image& image, float amount) { image.SetFillAmount(amount); });
     },
     [] { return std::vector<FieldInfo>{AccessorField("fillAmount", &Image::fillAmount, &Image::SetFillAmount)}; });
@@ -178,12 +241,20 @@ VQ_COMPONENT(Text) {
   t.Inherit<Graphic>();
   t.Field("text", &Text::text);
   t.Field("fontSize", &Text::fontSize);
+  t.Field("font", &Text::font);
+  t.Field("alignment", &Text::alignment);
+  t.Field("wrap", &Text::wrap);
+  t.Field("richText", &Text::richText);
 }
 
 VQ_COMPONENT(TextLabel) {
   t.Inherit<Graphic>();
   t.Field("text", &TextLabel::text);
   t.Field("fontSize", &TextLabel::fontSize);
+  t.Field("font", &TextLabel::font);
+  t.Field("alignment", &TextLabel::alignment);
+  t.Field("wrap", &TextLabel::wrap);
+  t.Field("richText", &TextLabel::richText);
 }
 
 VQ_COMPONENT(EventSystem) {}

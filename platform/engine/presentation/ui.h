@@ -1,8 +1,9 @@
 #pragma once
-// The interface: canvases, rectangles, images, texts, buttons, dropdowns
-// and the event system that routes clicks and keeps the selection. Nothing
-// is laid out or drawn; these hold the state a picture would be made from
-// and carry the interface events. docs/presentation.md has the field names.
+// The interface: canvases, rectangles, images, texts, fonts, buttons,
+// dropdowns and the event system that routes clicks and keeps the
+// selection. These hold the state a picture is made from and carry the
+// interface events; platform/engine/render/ lays out and draws it.
+// docs/presentation.md has the field names.
 //
 // Rectangles: a RectTransform sits next to its object's Transform and keeps
 // no position of its own. anchoredPosition is the transform's local x and y
@@ -10,6 +11,8 @@
 // anchors are taken as all at the parent's pivot and one canvas unit is one
 // local unit. sizeDelta and pivot are kept for layout code to read.
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +26,34 @@
 
 namespace engine {
 
+// A TrueType font file, authored as a path relative to the folder of the
+// file that defines it. Read whole when the file is read; a missing file or
+// one that is not a font is refused, naming the file and the field.
+struct FontFile {
+  std::string path;                          // as authored
+  std::shared_ptr<const std::string> bytes;  // the file, null when not read
+
+  // The file's bytes when it holds a font; null with `error` set otherwise.
+  static std::shared_ptr<const std::string> Read(const std::filesystem::path& file, std::string* error = nullptr);
+};
+
+class Font : public Asset {
+ public:
+  // The font labels without one use (DejaVu Sans, from the system's fonts).
+  static constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  FontFile file;
+};
+
+// Where the lines of a text sit in its rectangle.
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
 class Canvas : public Component {
  public:
   Ref<Camera> renderCamera;  // the camera it is drawn for; null: over the screen
   int sortingOrder = 0;      // higher in front
+  // Canvas units of the screen (or the camera's view): the height is matched
+  // and the width follows the picture's aspect. The centre is (0, 0), +y up.
+  Vector2 referenceResolution{1920.f, 1080.f};
 };
 
 // Fades and locks everything on its object and below.
@@ -61,9 +88,17 @@ class Graphic : public Component {
   bool raycastTarget = true;  // takes pointer hits
 };
 
+// How a filled image shows part of its picture.
+enum class ImageType { Simple, Filled };
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
 class Image : public Graphic {
  public:
-  Ref<Sprite> sprite;
+  Ref<Sprite> sprite;  // null: a plain rectangle of `color`
+  ImageType type = ImageType::Simple;  // Filled: fillAmount shows part of it
+  FillMethod fillMethod = FillMethod::Horizontal;
+  int fillOrigin = 0;  // Horizontal: 0 left, 1 right; Vertical: 0 bottom, 1 top; Radial360: 0 bottom, 1 right, 2 top, 3 left
+  bool fillClockwise = true;  // Radial360
 
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount);  // clamped to 0..1
@@ -72,11 +107,15 @@ class Image : public Graphic {
   float fillAmount_ = 1.f;  // 0..1 of the picture shown
 };
 
-// A plain label.
+// A plain label. Canvas units are taken as points.
 class Text : public Graphic {
  public:
   std::string text;
   int fontSize = 14;  // points
+  Ref<Font> font;     // null: the default font
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool wrap = true;   // long lines break at spaces to fit the width
+  bool richText = true;  // <b>, <i>, <color=#rrggbb[aa]>, <size=N>, <br> and their closing tags
 };
 
 // The rich text label.
@@ -84,6 +123,10 @@ class TextLabel : public Graphic {
  public:
   std::string text;
   float fontSize = 36.f;  // points
+  Ref<Font> font;         // null: the default font
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool wrap = true;
+  bool richText = true;
 };
 
 // Routes clicks and navigation and keeps the selected object. The one most
@@ -148,4 +191,17 @@ class EventSystems : public EngineService {
   std::vector<Ref<EventSystem>> enabled;
 };
 
+}  // namespace engine
+
+VQ_ENUM(engine::TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
+        LowerCenter, LowerRight);
+VQ_ENUM(engine::ImageType, Simple, Filled);
+VQ_ENUM(engine::FillMethod, Horizontal, Vertical, Radial360);
+
+namespace engine {
+template <>
+struct Codec<FontFile> {
+  static bool Read(const Json& j, FontFile& v, const ReadContext& c);
+  static Json Write(const FontFile& v, const WriteContext&) { return v.path; }
+};
 }  // namespace engine

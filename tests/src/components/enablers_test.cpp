@@ -305,7 +305,7 @@ TEST_F(EnablerTest, SortingOrdersAreSetAtCreationAndOnRequest) {
 }
 
 TEST_F(EnablerTest, TerribleLayerFixCountsInstancesAcrossScenesOfOneRun) {
-  std::vector<std::string> errors;
+  engine::Diagnostics errors;
   auto data = ParseJson(R"({"templates": {"Lamp": {"name": "Lamp", "components": [
       {"type": "SpriteRenderer", "fields": {"sortingOrder": 10}}, {"type": "TerribleLayerFix"}]}}})", "t.json", errors);
   LoadResources(e, *data, ".", "t.json", errors);
@@ -313,7 +313,7 @@ TEST_F(EnablerTest, TerribleLayerFixCountsInstancesAcrossScenesOfOneRun) {
     const std::string text = std::string(R"({"scene": ")") + scene + R"(", "objects": [{"template": "Lamp"}, {"template": "Lamp"}, {"template": "Lamp"}]})";
     e.AddScene({scene, *ParseJson(text, scene, errors), scene});
   }
-  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_TRUE(errors.empty()) << errors.Text();
   const auto orders = [&] {
     std::multiset<int> out;
     for (auto* r : e.FindComponents<SpriteRenderer>()) out.insert(r->sortingOrder);

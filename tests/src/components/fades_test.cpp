@@ -250,9 +250,9 @@ TEST_F(FadeInteraction, RemovingTheComponentStopsItsFade) {
 // ---------------------------------------------------------- per-frame fades
 
 TEST_F(FadeTest, AlphaInOutWaitsForLocalVariableTwo) {
-  std::string error;
+  engine::Diagnostics problems;
   vars.SetLocals(framework::VariableList::FromJson(nlohmann::json::parse(R"([{"id": 2, "type": "int", "value": 0}])"),
-                                                   "test", "locals", &error));
+                                                   engine::ReadContext("test", problems, "/locals")));
   Load(Sprite("FadeAlphaInOut", R"({"min": 0.2, "max": 0.5})", 0.9f));
   StepFrames(e, 5);
   EXPECT_FLOAT_EQ(Alpha(), 0.9f);

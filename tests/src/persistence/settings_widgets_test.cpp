@@ -736,6 +736,8 @@ std::string ReadSource(const std::string& relative) {
 class SettingsDemoMenu : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/sounds", game.root / "sounds",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its clips
     game.Write("templates/settings_menu.json", ReadSource("scenes/demo/templates/settings_menu.json"));
     game.Write("templates/language_menu.json", ReadSource("scenes/demo/templates/language_menu.json"));
     // The demo game's languages, speech lines and assets, around a scene of our own.

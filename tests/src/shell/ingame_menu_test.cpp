@@ -777,14 +777,14 @@ TEST_F(IngameMenuTemplate, SettingsPanelIsAPlaceholderOpenedByItsButton) {
 
 TEST_F(IngameMenuTemplate, AScriptOpensTheMenuSavesIntoSlotTwoAndReturnsToTheTitle) {
   input::InputScript script;
-  ASSERT_EQ(input::InputScript::Parse(R"(
+  engine::Diagnostics problems;
+  ASSERT_TRUE(input::InputScript::Parse(R"(
 0.1 action Menu
 0.3 call IngameMenus/PauseMenu/Buttons/Save Button.Click
 0.5 call IngameMenus/PauseMenu/SavePanel/Slot2 Button.Click
 0.8 action Menu
 1.0 call IngameMenus/PauseMenu/Buttons/BackToTitle Button.Click
-)", "menu.input", script),
-            "");
+)", "menu.input", script, problems));
   runtime->SetScript(std::move(script));
   variables().SetGlobalInt(1, 12);
   Step(90);

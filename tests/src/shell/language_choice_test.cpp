@@ -129,6 +129,8 @@ std::string ReadSource(const std::string& relative) {
 class LanguageDemoMenu : public LanguageChoice {
  protected:
   void LaunchDemo() {
+    std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/sounds", game.root / "sounds",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its clips
     game.Write("templates/language_menu.json", ReadSource("scenes/demo/templates/language_menu.json"));
     // The demo game's languages, speech lines and assets, around a scene of our own.
     nlohmann::json file = nlohmann::json::parse(ReadSource("scenes/demo/game.json"), nullptr, true, true);

@@ -1,0 +1,154 @@
+#include "app/render_command.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
+#include "platform/engine/core/random.h"
+#include "platform/engine/presentation/screen.h"
+#include "platform/engine/render/png.h"
+#include "platform/engine/render/renderer.h"
+#include "platform/framework/runtime.h"
+
+namespace app {
+namespace render_frames {
+
+constexpr int kBadInput = 2;
+
+std::filesystem::path DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
+  return std::filesystem::path(".vellquarin");
+}
+
+int Fail(const engine::Diagnostics& errors) {
+  for (const auto& e : errors) std::cerr << "error: " << e.Text() << "\n";
+  return kBadInput;
+}
+
+// The picture of the frame just run, at the display settings' screen size.
+engine::render::Image Draw(engine::Engine& engine) {
+  engine::render::Image image(engine::Screen::width(), engine::Screen::height());
+  engine::render::RenderFrame(engine, image);
+  return image;
+}
+
+}  // namespace render_frames
+
+
+bool ParseScreenshotAt(const std::string& text, ScreenshotAt& out, std::string& error) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) {
+    error = "--screenshot-at expects FRAME:FILE, got \"" + text + "\"";
+    return false;
+  }
+  int64_t frame = 0;
+  const char* begin = text.data();
+  const auto [end, ec] = std::from_chars(begin, begin + colon, frame);
+  if (ec != std::errc() || end != begin + colon || frame < 1 || frame > 10'000'000) {
+    error = "--screenshot-at: the frame must be a whole number 1 to 10000000, got \"" + text.substr(0, colon) + "\"";
+    return false;
+  }
+  out = {frame, text.substr(colon + 1)};
+  return true;
+}
+
+void AttachScreenshots(engine::Engine& engine, std::vector<ScreenshotAt> shots, std::vector<std::string>* failures) {
+  if (shots.empty()) return;
+  auto previous = std::move(engine.afterFrame);
+  engine.afterFrame = [&engine, shots = std::move(shots), failures, previous] {
+    if (previous) previous();
+    for (const ScreenshotAt& shot : shots) {
+      if (shot.frame != engine.frameCount()) continue;
+      if (!engine::render::WritePng(shot.file, render_frames::Draw(engine)) && failures)
+        failures->push_back(shot.file + ": the screenshot cannot be written");
+    }
+  };
+}
+
+int RenderCommand(int argc, char** argv) {
+  CLI::App cli{"vellquarin render: runs a game or scene headless and writes its frames as PNG files"};
+  cli.name(std::string(argv[0]) + " render");
+  std::string target, input, dataDir, out;
+  std::optional<double> seconds;
+  std::optional<int64_t> frames;
+  double fps = 60.0;
+  uint64_t seed = 0;
+  int64_t every = 1;
+  bool verbose = false;
+  cli.add_option("TARGET", target, "game file or scene file")->required();
+  auto* secondsOpt = cli.add_option("--seconds", seconds, "how long to run, in seconds of real time (default 10)");
+  auto* framesOpt = cli.add_option("--frames", frames, "how many frames to run");
+  secondsOpt->excludes(framesOpt);
+  cli.add_option("--fps", fps, "frames per second; each frame steps 1/fps (default 60)");
+  cli.add_option("--seed", seed, "seed of the shared random generator (default 0)");
+  cli.add_option("--input", input, "input script to replay");
+  cli.add_option("--data-dir", dataDir, "where preferences and saves live");
+  cli.add_option("--out", out, "folder the frames are written to (made when missing)")->required();
+  cli.add_option("--every", every, "write every K-th frame: frames K, 2K, ... (default 1)");
+  cli.add_flag("--verbose", verbose, "echo log lines to standard error as they are written");
+  try {
+    cli.parse(argc - 1, argv + 1);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : render_frames::kBadInput;
+  }
+
+  engine::Diagnostics errors;
+  if (!(fps > 0.0) || !std::isfinite(fps) || fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
+  if (seconds && (!(*seconds >= 0.0) || !std::isfinite(*seconds) || *seconds > 86400.0))
+    errors.Error("--seconds must be 0 to 86400");
+  if (frames && (*frames < 0 || *frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
+  if (every < 1 || every > 10'000'000) errors.Error("--every must be 1 to 10000000");
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (!std::filesystem::is_directory(out, ec)) errors.Error(out + ": the output folder cannot be made");
+  if (!errors.empty()) return render_frames::Fail(errors);
+
+  engine::Log::SetEcho(verbose);
+  framework::Runtime runtime;
+  engine::Random::Seed(seed);
+  runtime.dataDir = dataDir.empty() ? render_frames::DefaultDataDir() : std::filesystem::path(dataDir);
+  if (!runtime.Load(target, errors)) return render_frames::Fail(errors);
+  if (!input.empty()) {
+    input::InputScript script;
+    if (!input::InputScript::Load(input, script, errors) || !script.CheckNames(runtime.input(), errors))
+      return render_frames::Fail(errors);
+    runtime.SetScript(std::move(script));
+  }
+  runtime.frameDelta = 1.0 / fps;
+  runtime.Start();
+  engine::Engine& e = runtime.engine();
+  int written = 0;
+  std::vector<std::string> failures;
+  e.afterFrame = [&] {
+    if (e.frameCount() % every != 0) return;
+    const std::filesystem::path file = std::filesystem::path(out) / fmt::format("frame_{:06d}.png", e.frameCount());
+    if (engine::render::WritePng(file, render_frames::Draw(e)))
+      ++written;
+    else if (failures.size() < 10)
+      failures.push_back(file.string() + ": cannot be written");
+  };
+  if (frames) {
+    for (int64_t i = 0; i < *frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
+  } else {
+    const double length = seconds.value_or(10.0);
+    while (e.realTime() < length - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
+  }
+  e.afterFrame = nullptr;
+  for (std::string& failure : failures) errors.Error(std::move(failure));
+  if (!errors.empty()) return render_frames::Fail(errors);
+  std::cout << fmt::format("{}: {} frame(s) written to {}\n", target, written, out);
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,580 @@
+#include "platform/engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/scene_object.h"
+#include "platform/engine/presentation/camera.h"
+#include "platform/engine/presentation/particles.h"
+#include "platform/engine/presentation/screen.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/engine/presentation/ui.h"
+#include "platform/engine/render/passes.h"
+#include "platform/engine/render/shaders.h"
+#include "platform/engine/render/text.h"
+
+namespace engine::render {
+
+void Image::Resize(int w, int h) {
+  width = std::max(w, 1);
+  height = std::max(h, 1);
+  rgba.assign(std::size_t(width) * std::size_t(height) * 4, 0);
+}
+
+namespace {
+
+// ------------------------------------------------------------ pixel math
+
+// a * b / 255, rounded (exact for 0..255 inputs).
+inline int Mul255(int a, int b) {
+  const int t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+// Premultiplied "over": src onto dst.
+inline void Over(uint8_t* dst, int r, int g, int b, int a) {
+  const int inv = 255 - a;
+  dst[0] = uint8_t(r + Mul255(dst[0], inv));
+  dst[1] = uint8_t(g + Mul255(dst[1], inv));
+  dst[2] = uint8_t(b + Mul255(dst[2], inv));
+  dst[3] = uint8_t(a + Mul255(dst[3], inv));
+}
+
+// -------------------------------------------------------- per-engine state
+
+// What a renderer keeps between frames of one engine: render textures and
+// the movie-blur history of each camera.
+class RenderState : public EngineService {
+ public:
+  explicit RenderState(Engine&) {}
+  std::map<std::string, Image, std::less<>> textures;
+  std::map<uint64_t, Image> history;  // by camera id key
+  int64_t texturesFrame = -1;  // frame whose drawing filled `textures`
+};
+
+// ------------------------------------------------------------- drawing
+
+// What a quad shows.
+struct Source {
+  const uint8_t* pixels = nullptr;  // null: a solid placeholder
+  int stride = 0;                   // bytes a row
+  int x = 0, y = 0, width = 1, height = 1;  // the rectangle shown, top-left origin
+  bool premultiplied = false;       // render textures are
+  bool circle = false;              // placeholder shape
+  Color color = Color::White();     // placeholder colour
+};
+
+// Which part of the quad shows (a filled interface image).
+struct Fill {
+  ImageType type = ImageType::Simple;
+  FillMethod method = FillMethod::Horizontal;
+  int origin = 0;
+  bool clockwise = true;
+  float amount = 1.f;
+
+  bool Shows(float u, float v) const {
+    if (type != ImageType::Filled) return true;
+    if (amount >= 1.f) return true;
+    if (amount <= 0.f) return false;
+    switch (method) {
+      case FillMethod::Horizontal: return origin == 1 ? u >= 1.f - amount : u < amount;
+      case FillMethod::Vertical: return origin == 1 ? v >= 1.f - amount : v < amount;
+      case FillMethod::Radial360: {
+        // Angle from the origin's direction, turning clockwise (or not), 0..1 of a turn.
+        static constexpr float kStart[4] = {-1.5707964f, 0.f, 1.5707964f, 3.1415927f};  // bottom, right, top, left
+        float a = std::atan2(v - 0.5f, u - 0.5f) - kStart[std::clamp(origin, 0, 3)];
+        if (clockwise) a = -a;
+        float turn = a / 6.2831855f;
+        turn -= std::floor(turn);
+        return turn < amount;
+      }
+    }
+    return true;
+  }
+};
+
+// A quad in target pixels: point(u, v) = origin + u * axisU + v * axisV, with
+// (u, v) in 0..1 from the picture's bottom left.
+struct Quad {
+  float ox = 0, oy = 0, ux = 0, uy = 0, vx = 0, vy = 0;
+};
+
+struct Clip {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1)
+};
+
+enum class MaskTest { None, Inside, Outside };
+
+struct DrawOptions {
+  Color tint = Color::White();
+  float alpha = 1.f;
+  bool flipX = false, flipY = false;
+  const ShaderProgram* program = nullptr;  // null: the texel as it is
+  const Material* material = nullptr;
+  const NamedValues<float>* globals = nullptr;
+  double time = 0.0;
+  const std::vector<uint8_t>* mask = nullptr;
+  MaskTest maskTest = MaskTest::None;
+  const Fill* fill = nullptr;
+};
+
+// Nearest-texel sampling, so pictures stay crisp and the same bytes come out everywhere.
+void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions& o, const Clip& clip) {
+  const float det = q.ux * q.vy - q.uy * q.vx;
+  if (!(std::abs(det) > 1e-6f)) return;
+  const float xs[4] = {q.ox, q.ox + q.ux, q.ox + q.vx, q.ox + q.ux + q.vx};
+  const float ys[4] = {q.oy, q.oy + q.uy, q.oy + q.vy, q.oy + q.uy + q.vy};
+  const int x0 = std::max(clip.x0, int(std::floor(*std::min_element(xs, xs + 4))));
+  const int x1 = std::min(clip.x1, int(std::ceil(*std::max_element(xs, xs + 4))));
+  const int y0 = std::max(clip.y0, int(std::floor(*std::min_element(ys, ys + 4))));
+  const int y1 = std::min(clip.y1, int(std::ceil(*std::max_element(ys, ys + 4))));
+  if (x0 >= x1 || y0 >= y1) return;
+  // Inverse: (u, v) of a pixel centre.
+  const float iux = q.vy / det, iuy = -q.vx / det, ivx = -q.uy / det, ivy = q.ux / det;
+  const int ta = ToByte(o.tint.a * o.alpha);
+  if (ta == 0) return;
+  const int tr = ToByte(o.tint.r), tg = ToByte(o.tint.g), tb = ToByte(o.tint.b);
+  std::vector<Fragment> row;
+  std::vector<int> rowX;
+  for (int y = y0; y < y1; ++y) {
+    row.clear();
+    rowX.clear();
+    const float py = float(y) + 0.5f - q.oy;
+    for (int x = x0; x < x1; ++x) {
+      const float px = float(x) + 0.5f - q.ox;
+      float u = px * iux + py * iuy, v = px * ivx + py * ivy;
+      if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f) continue;
+      if (o.fill && !o.fill->Shows(u, v)) continue;
+      if (o.maskTest != MaskTest::None) {
+        const bool inside = (*o.mask)[size_t(y) * size_t(target.width) + size_t(x)] != 0;
+        if (inside != (o.maskTest == MaskTest::Inside)) continue;
+      }
+      if (o.flipX) u = 1.f - u;
+      if (o.flipY) v = 1.f - v;
+      int r, g, b, a;
+      if (src.pixels) {
+        const int sx = src.x + std::min(int(u * float(src.width)), src.width - 1);
+        const int sy = src.y + std::min(int((1.f - v) * float(src.height)), src.height - 1);
+        const uint8_t* t = src.pixels + size_t(sy) * size_t(src.stride) + size_t(sx) * 4;
+        r = t[0], g = t[1], b = t[2], a = t[3];
+        if (src.premultiplied && a > 0 && a < 255) r = r * 255 / a, g = g * 255 / a, b = b * 255 / a;
+      } else {
+        if (src.circle) {
+          const float du = u - 0.5f, dv = v - 0.5f;
+          if (du * du + dv * dv > 0.25f) continue;
+        }
+        r = ToByte(src.color.r), g = ToByte(src.color.g), b = ToByte(src.color.b), a = ToByte(src.color.a);
+      }
+      a = Mul255(a, ta);
+      if (a == 0) continue;
+      r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+      if (o.program) {
+        row.push_back({float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, float(a) / 255.f});
+        rowX.push_back(x);
+        continue;
+      }
+      Over(target.at(x, y), Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+    }
+    if (!o.program || row.empty()) continue;
+    // Runs of neighbouring pixels are shaded together.
+    ShadeRow shade{row.data(), int(row.size()), rowX.front(), y, target.width, target.height, o.material, o.globals, o.time};
+    (*o.program)(shade);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const Fragment& f = row[i];
+      const int a = ToByte(f.a);
+      if (a == 0) continue;
+      Over(target.at(rowX[i], y), Mul255(ToByte(f.r), a), Mul255(ToByte(f.g), a), Mul255(ToByte(f.b), a), a);
+    }
+  }
+}
+
+// Where a camera's picture lies on its target and how world points map to it.
+struct View {
+  const Camera* camera = nullptr;
+  Clip viewport;       // pixels of the target
+  float halfHeight = 5.f;
+  float aspect = 1.f;  // viewport width / height
+  Vector3 position{0.f};
+  Quaternion inverseRotation{1.f, 0.f, 0.f, 0.f};
+
+  // Camera-local point (x right, y up, z forward).
+  Vector3 Local(const Vector3& world) const { return inverseRotation * (world - position); }
+  // Target pixel (top-left origin) of a camera-local point.
+  Vector2 Pixel(const Vector3& local) const {
+    const float half = camera->orthographic ? halfHeight
+                                            : std::max(local.z, 1e-4f) * std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+    const float w = float(viewport.x1 - viewport.x0), h = float(viewport.y1 - viewport.y0);
+    return {float(viewport.x0) + (local.x / (2.f * half * aspect) + 0.5f) * w,
+            float(viewport.y0) + (0.5f - local.y / (2.f * half)) * h};
+  }
+};
+
+View MakeView(const Camera& camera, const Image& target) {
+  View v;
+  v.camera = &camera;
+  const ViewportRect& r = camera.rect;
+  const float rx0 = std::clamp(r.x, 0.f, 1.f), ry0 = std::clamp(r.y, 0.f, 1.f);
+  const float rx1 = std::clamp(r.x + r.width, 0.f, 1.f), ry1 = std::clamp(r.y + r.height, 0.f, 1.f);
+  v.viewport = {int(std::lround(rx0 * float(target.width))), int(std::lround((1.f - ry1) * float(target.height))),
+                int(std::lround(rx1 * float(target.width))), int(std::lround((1.f - ry0) * float(target.height)))};
+  const int w = std::max(v.viewport.x1 - v.viewport.x0, 1), h = std::max(v.viewport.y1 - v.viewport.y0, 1);
+  v.aspect = float(w) / float(h);
+  v.halfHeight = camera.orthographicSize;
+  v.position = camera.transform().position();
+  v.inverseRotation = glm::inverse(camera.transform().rotation());
+  return v;
+}
+
+Source SourceOf(const Sprite& sprite, RenderState& state) {
+  Source s;
+  if (!sprite.renderTexture.empty()) {
+    auto it = state.textures.find(sprite.renderTexture);
+    if (it == state.textures.end() || it->second.empty()) {
+      s.color = Color::Clear();
+      return s;
+    }
+    const Image& t = it->second;
+    s.pixels = t.rgba.data();
+    s.stride = t.width * 4;
+    s.width = t.width;
+    s.height = t.height;
+    s.premultiplied = true;
+    return s;
+  }
+  if (const Pixels* p = sprite.image()) {
+    const PixelRect r = sprite.sourceRect();
+    if (r.empty()) {
+      s.color = Color::Clear();
+      return s;
+    }
+    s.pixels = p->rgba.data();
+    s.stride = p->width * 4;
+    s = {s.pixels, s.stride, r.x, r.y, r.width, r.height, false, false, Color::White()};
+    return s;
+  }
+  s.circle = sprite.shape == SpriteShape::circle;
+  s.color = sprite.color;
+  return s;
+}
+
+// The quad of a sprite placed by a transform, in the view's pixels.
+bool SpriteQuad(const View& view, const Sprite& sprite, const Transform& t, Quad& q, float& depth) {
+  const Vector2 size = sprite.worldSize();
+  if (!(size.x > 0.f) || !(size.y > 0.f)) return false;
+  const float x0 = -sprite.pivot.x * size.x, y0 = -sprite.pivot.y * size.y;
+  const Vector3 lo = view.Local(t.TransformPoint({x0, y0, 0.f}));
+  const Vector3 ru = view.Local(t.TransformPoint({x0 + size.x, y0, 0.f}));
+  const Vector3 lv = view.Local(t.TransformPoint({x0, y0 + size.y, 0.f}));
+  const Vector3 centre = view.Local(t.position());
+  if (centre.z < view.camera->nearClipPlane || centre.z > view.camera->farClipPlane) return false;
+  const Vector2 o = view.Pixel(lo), u = view.Pixel(ru), v = view.Pixel(lv);
+  q = {o.x, o.y, u.x - o.x, u.y - o.y, v.x - o.x, v.y - o.y};
+  depth = centre.z;
+  return true;
+}
+
+// ------------------------------------------------------------ draw lists
+
+struct Item {
+  int layer = 0;   // sorting layer index
+  int order = 0;   // sorting order
+  float depth = 0; // distance along the camera's forward: farther first
+  size_t seq = 0;  // scene order
+  const SpriteRenderer* sprite = nullptr;
+  const ParticleSystem* particles = nullptr;
+};
+
+int SortingLayerIndex(std::string_view name) {
+  // The project's sorting layers, back to front; other names sort as "Default".
+  static constexpr std::string_view kLayers[] = {"Background", "Default", "Foreground", "UI"};
+  for (size_t i = 0; i < std::size(kLayers); ++i)
+    if (kLayers[i] == name) return int(i);
+  return 1;
+}
+
+const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, bool& drawn) {
+  drawn = true;
+  const Material* m = renderer.currentMaterial();
+  const Shader* own = m ? m->shader.get() : nullptr;
+  const std::string ownName = own ? own->name : Renderer::kDefaultShader;
+  if (const Shader* replacement = camera.replacementShader()) {
+    const std::string& tag = camera.replacementTag();
+    std::string value = own ? own->GetTag(tag) : std::string();
+    if (value.empty() && tag == ShaderPrograms::kRenderTypeTag) value = ShaderPrograms::kDefaultRenderType;
+    const ShaderProgram* p = ShaderPrograms::Find(replacement->name, value);
+    if (!p) drawn = false;
+    return p;
+  }
+  if (ownName == Renderer::kDefaultShader) return nullptr;
+  const ShaderProgram* p = ShaderPrograms::Find(ownName, ShaderPrograms::RenderTypeOf(own));
+  return p;
+}
+
+uint32_t ParticleHash(uint32_t a, uint32_t b) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 13;
+  return h;
+}
+
+class SoftwareBackend : public Backend {
+ public:
+  void DrawFrame(Engine& engine, Image& target) override;
+
+ private:
+  void DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
+                  const std::vector<const Canvas*>& canvases);
+  void DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state);
+  void BuildMask(const View& view, Image& layer, RenderState& state);
+
+  std::vector<uint8_t> mask_;
+};
+
+void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& state) {
+  mask_.assign(size_t(layer.width) * size_t(layer.height), 0);
+  Engine& engine = Engine::Current();
+  // Masks are drawn as opaque white where their alpha passes the cutoff, into a scratch picture.
+  Image scratch;
+  for (const SpriteMask* m : engine.FindComponents<SpriteMask>()) {
+    if (!m->enabled() || !view.camera->DrawsLayer(m->object().layer)) continue;
+    const Sprite* sprite = m->sprite.get();
+    Quad q;
+    float depth = 0;
+    if (!sprite || !SpriteQuad(view, *sprite, m->transform(), q, depth)) continue;
+    if (scratch.empty()) scratch.Resize(layer.width, layer.height);
+    std::fill(scratch.rgba.begin(), scratch.rgba.end(), uint8_t(0));
+    DrawQuad(scratch, q, SourceOf(*sprite, state), {}, view.viewport);
+    const int cutoff = ToByte(m->alphaCutoff);
+    for (size_t i = 0; i < mask_.size(); ++i)
+      if (scratch.rgba[i * 4 + 3] > cutoff) mask_[i] = 1;
+  }
+}
+
+void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
+                                 const std::vector<const Canvas*>& canvases) {
+  const View view = MakeView(camera, target);
+  if (view.viewport.x0 >= view.viewport.x1 || view.viewport.y0 >= view.viewport.y1) return;
+  Image layer(target.width, target.height);
+  if (camera.clearFlags == CameraClearFlags::SolidColor) {
+    const Color c = camera.backgroundColor;
+    const int a = ToByte(c.a);
+    const uint8_t px[4] = {uint8_t(Mul255(ToByte(c.r), a)), uint8_t(Mul255(ToByte(c.g), a)),
+                           uint8_t(Mul255(ToByte(c.b), a)), uint8_t(a)};
+    for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
+      for (int x = view.viewport.x0; x < view.viewport.x1; ++x) std::memcpy(layer.at(x, y), px, 4);
+  }
+
+  // What this camera draws, back to front.
+  std::vector<Item> items;
+  size_t seq = 0;
+  bool needsMask = false;
+  engine.ForEachObject([&](SceneObject& o) {
+    ++seq;
+    if (!o.activeInHierarchy() || !camera.DrawsLayer(o.layer)) return;
+    for (const SpriteRenderer* r : o.GetComponents<SpriteRenderer>()) {
+      if (!r->enabled() || !r->sprite) continue;
+      const float depth = view.Local(o.transform().position()).z;
+      items.push_back({SortingLayerIndex(r->sortingLayerName), r->sortingOrder, depth, seq, r, nullptr});
+      needsMask = needsMask || r->maskInteraction != SpriteMaskInteraction::None;
+    }
+    for (const ParticleSystem* p : o.GetComponents<ParticleSystem>())
+      if (p->enabled() && p->particleCount() > 0)
+        items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
+  });
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.seq < b.seq;
+  });
+  if (needsMask) BuildMask(view, layer, state);
+
+  const ShaderGlobals* globals = engine.FindService<ShaderGlobals>();
+  for (const Item& item : items) {
+    if (item.sprite) {
+      const SpriteRenderer& r = *item.sprite;
+      bool drawn = true;
+      const ShaderProgram* program = ProgramFor(camera, r, drawn);
+      if (!drawn) continue;
+      Quad q;
+      float depth = 0;
+      if (!SpriteQuad(view, *r.sprite.get(), r.transform(), q, depth)) continue;
+      DrawOptions o;
+      o.tint = r.color;
+      o.flipX = r.flipX;
+      o.flipY = r.flipY;
+      o.program = program;
+      o.material = r.currentMaterial();
+      o.globals = globals ? &globals->floats : nullptr;
+      o.time = engine.gameTime();
+      if (r.maskInteraction != SpriteMaskInteraction::None) {
+        o.mask = &mask_;
+        o.maskTest = r.maskInteraction == SpriteMaskInteraction::VisibleInsideMask ? MaskTest::Inside : MaskTest::Outside;
+      }
+      DrawQuad(layer, q, SourceOf(*r.sprite.get(), state), o, view.viewport);
+    } else if (item.particles) {
+      const ParticleSystem& p = *item.particles;
+      const Vector3 origin = p.transform().position();
+      const std::vector<float>& ages = p.ages();
+      const uint64_t first = p.spawnedCount() - ages.size();
+      Source dot;
+      dot.color = p.startColor;
+      const float s = std::max(p.startSize, 0.f);
+      for (size_t i = 0; i < ages.size(); ++i) {
+        const uint32_t h = ParticleHash(uint32_t(first + i), p.id().index);
+        const float angle = float(h % 3600u) / 3600.f * 6.2831855f;
+        const float dist = p.startSpeed * ages[i];
+        const Vector3 at = origin + Vector3(std::cos(angle) * dist, std::sin(angle) * dist, 0.f);
+        const Vector2 c = view.Pixel(view.Local(at));
+        const Vector2 e = view.Pixel(view.Local(at + Vector3(s * 0.5f, s * 0.5f, 0.f)));
+        const float hx = std::max(std::abs(e.x - c.x), 0.5f), hy = std::max(std::abs(e.y - c.y), 0.5f);
+        DrawQuad(layer, {c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}, view.viewport);
+      }
+    }
+  }
+
+  // Interface canvases drawn for this camera, on top of its scene.
+  for (const Canvas* canvas : canvases)
+    if (canvas->renderCamera.get() == &camera) DrawCanvas(*canvas, layer, view.viewport, state);
+
+  Image& history = state.history[camera.id().Key()];
+  ApplyImageFilters(camera, layer, history, engine.frameCount());
+
+  // Onto the target, inside the viewport.
+  for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
+    for (int x = view.viewport.x0; x < view.viewport.x1; ++x) {
+      const uint8_t* s = layer.at(x, y);
+      if (s[3] == 255) {
+        std::memcpy(target.at(x, y), s, 4);
+      } else if (s[3] != 0 || s[0] || s[1] || s[2]) {
+        Over(target.at(x, y), s[0], s[1], s[2], s[3]);
+      }
+    }
+}
+
+void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state) {
+  const float vw = float(viewport.x1 - viewport.x0), vh = float(viewport.y1 - viewport.y0);
+  const float scale = vh / std::max(canvas.referenceResolution.y, 1.f);
+  const Transform& ct = canvas.transform();
+  const Vector3 canvasScale = ct.lossyScale();
+  const ShaderGlobals* globals = Engine::Current().FindService<ShaderGlobals>();
+
+  // Depth first, parents before children (children in front).
+  std::vector<std::pair<const SceneObject*, float>> stack{{&canvas.object(), 1.f}};
+  while (!stack.empty()) {
+    auto [o, inherited] = stack.back();
+    stack.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    float alpha = inherited;
+    for (const CanvasGroup* g : o->GetComponents<CanvasGroup>())
+      if (g->enabled()) alpha *= std::clamp(g->alpha, 0.f, 1.f);
+    if (alpha > 0.f) {
+      const RectTransform* rt = o->GetComponent<RectTransform>();
+      const Vector2 sizeDelta = rt ? rt->sizeDelta : Vector2(100.f, 100.f);
+      const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
+      const Vector3 local = ct.InverseTransformPoint(o->transform().position());
+      const Vector3 ls = o->transform().lossyScale();
+      const float sx = canvasScale.x != 0.f ? ls.x / canvasScale.x : 0.f;
+      const float sy = canvasScale.y != 0.f ? ls.y / canvasScale.y : 0.f;
+      const float w = sizeDelta.x * sx * scale, h = sizeDelta.y * sy * scale;
+      const float px = float(viewport.x0) + vw * 0.5f + local.x * scale;
+      const float py = float(viewport.y0) + vh * 0.5f - local.y * scale;
+      const float left = px - pivot.x * w, top = py - (1.f - pivot.y) * h;
+      for (const auto& owned : o->components()) {
+        const Component* c = owned.get();
+        if (!c->enabled()) continue;
+        if (const auto* image = dynamic_cast<const engine::Image*>(c)) {
+          Fill fill{image->type, image->fillMethod, image->fillOrigin, image->fillClockwise, image->fillAmount()};
+          DrawOptions opt;
+          opt.tint = image->color;
+          opt.alpha = alpha;
+          opt.fill = &fill;
+          opt.globals = globals ? &globals->floats : nullptr;
+          Source src;
+          if (const Sprite* sprite = image->sprite.get()) src = SourceOf(*sprite, state);
+          DrawQuad(target, {left, top + h, w, 0.f, 0.f, -h}, src, opt, viewport);
+        } else if (const auto* text = dynamic_cast<const Text*>(c)) {
+          TextStyle style{text->font.get(), float(text->fontSize) * scale, scale, text->color, text->alignment,
+                          text->wrap, text->richText};
+          DrawText(target, text->text, style, {left, top, w, h},
+                   {float(viewport.x0), float(viewport.y0), vw, vh}, alpha);
+        } else if (const auto* label = dynamic_cast<const TextLabel*>(c)) {
+          TextStyle style{label->font.get(), label->fontSize * scale, scale, label->color, label->alignment,
+                          label->wrap, label->richText};
+          DrawText(target, label->text, style, {left, top, w, h},
+                   {float(viewport.x0), float(viewport.y0), vw, vh}, alpha);
+        }
+      }
+    }
+    const std::vector<SceneObject*>& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, alpha});
+  }
+}
+
+void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
+  if (target.empty()) target.Resize(Screen::width(), Screen::height());
+  RenderState& state = engine.Service<RenderState>();
+  // The screen starts black.
+  for (size_t i = 0; i < target.rgba.size(); i += 4) {
+    target.rgba[i] = target.rgba[i + 1] = target.rgba[i + 2] = 0;
+    target.rgba[i + 3] = 255;
+  }
+
+  std::vector<const Camera*> cameras;
+  for (const Camera* c : engine.FindComponents<Camera>())
+    if (c->enabled()) cameras.push_back(c);
+  // Cameras drawing into textures first, then the screen's; each group by depth.
+  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
+    const bool at = !a->targetTexture.empty(), bt = !b->targetTexture.empty();
+    if (at != bt) return at;
+    return a->depth < b->depth;
+  });
+
+  // Canvases that are not inside another canvas.
+  std::vector<const Canvas*> canvases;
+  for (const Canvas* c : engine.FindComponents<Canvas>()) {
+    if (!c->enabled()) continue;
+    const SceneObject* parent = c->object().parent();
+    if (parent && parent->GetComponentInParent<Canvas>()) continue;
+    canvases.push_back(c);
+  }
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+  for (const Camera* camera : cameras) {
+    if (camera->targetTexture.empty()) {
+      DrawCamera(engine, *camera, target, state, canvases);
+    } else {
+      Image& texture = state.textures[camera->targetTexture];
+      if (texture.width != target.width || texture.height != target.height || state.texturesFrame != engine.frameCount())
+        texture.Resize(target.width, target.height);
+      DrawCamera(engine, *camera, texture, state, canvases);
+    }
+  }
+  state.texturesFrame = engine.frameCount();
+
+  ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
+
+  const Clip screen{0, 0, target.width, target.height};
+  for (const Canvas* canvas : canvases)
+    if (!canvas->renderCamera) DrawCanvas(*canvas, target, screen, state);
+
+  for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSoftwareBackend() { return std::make_unique<SoftwareBackend>(); }
+
+void RenderFrame(Engine& engine, Image& target) {
+  static std::unique_ptr<Backend> backend = MakeSoftwareBackend();
+  backend->DrawFrame(engine, target);
+}
+
+}  // namespace engine::render

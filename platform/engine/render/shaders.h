@@ -1,0 +1,70 @@
+#pragma once
+// Shaders as named CPU programs. A program shades a row of fragments (the
+// sprite's sampled texels already tinted) in place; it reads its material's
+// values, the global shader floats and where the row lies. Programs register
+// themselves by shader name and "RenderType" sub-shader, as components do:
+//
+//   VQ_SHADER_PROGRAM("Custom/Grey", "Transparent") { ...shade row... }
+//
+// A shader name without a program draws as "Sprites/Default" (the texel as
+// it is). A camera with a replacement shader draws every object with the
+// replacement's program for the object's own shader's tag value (the tag the
+// camera names, "RenderType"); an object whose value the replacement has no
+// program for is not drawn by that camera.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/presentation/sprites.h"
+
+namespace engine::render {
+
+// One fragment: straight-alpha colour, 0..1 a channel.
+struct Fragment {
+  float r = 0.f, g = 0.f, b = 0.f, a = 0.f;
+};
+
+struct ShadeRow {
+  Fragment* fragments = nullptr;
+  int count = 0;
+  int x = 0, y = 0;                      // target pixel of the first fragment (top-left origin)
+  int width = 0, height = 0;             // the target's size
+  const Material* material = nullptr;    // the object's material (may be null)
+  const NamedValues<float>* globals = nullptr;  // global shader floats
+  double time = 0.0;                     // game seconds
+
+  float Global(std::string_view name) const {
+    const float* v = globals ? globals->Find(name) : nullptr;
+    return v ? *v : 0.f;
+  }
+};
+
+using ShaderProgram = std::function<void(const ShadeRow&)>;
+
+class ShaderPrograms {
+ public:
+  static constexpr const char* kRenderTypeTag = "RenderType";
+  static constexpr const char* kDefaultRenderType = "Transparent";
+
+  // Registers `program` for the shader `name`'s sub-shader of that render type.
+  static bool Register(std::string name, std::string renderType, ShaderProgram program);
+  // The program of that shader and render type; null when there is none.
+  static const ShaderProgram* Find(std::string_view name, std::string_view renderType);
+  // Whether any program is registered under the name.
+  static bool Has(std::string_view name);
+  // An object's render type: its shader's "RenderType" tag, else the default.
+  static std::string RenderTypeOf(const Shader* shader);
+};
+
+}  // namespace engine::render
+
+#define VQ_DETAIL_SHADER_CAT2(a, b) a##b
+#define VQ_DETAIL_SHADER_CAT(a, b) VQ_DETAIL_SHADER_CAT2(a, b)
+#define VQ_SHADER_PROGRAM(Name, RenderType) VQ_DETAIL_SHADER(Name, RenderType, __COUNTER__)
+#define VQ_DETAIL_SHADER(Name, RenderType, N)                                                           \
+  static void VQ_DETAIL_SHADER_CAT(vqShade_, N)(const ::engine::render::ShadeRow& row);                 \
+  [[maybe_unused]] static const bool VQ_DETAIL_SHADER_CAT(vqShaderRegistered_, N) =                     \
+      ::engine::render::ShaderPrograms::Register(Name, RenderType, &VQ_DETAIL_SHADER_CAT(vqShade_, N)); \
+  static void VQ_DETAIL_SHADER_CAT(vqShade_, N)([[maybe_unused]] const ::engine::render::ShadeRow& row)
