@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace engine {
 
@@ -34,7 +35,7 @@ Diagnostic ReadContext::Here(std::string_view what) const {
   Diagnostic d;
   d.file = file.empty() ? std::string("<data>") : file;
   d.place = pointer.empty() ? std::string("/") : pointer;
-  d.object = objectPath;
+  d.object = objectPath.empty() && object ? object->Path() : objectPath;
   d.component = component;
   d.field = field;
   d.message = std::string(what);

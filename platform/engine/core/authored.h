@@ -55,6 +55,9 @@ struct ReadContext {
   std::string file;        // the file being read
   std::string pointer;     // JSON pointer of the value being read
   std::string objectPath;  // the object being built
+  // ... or the object itself, named by its path only when an error is described
+  // (used when objectPath is empty, so building a tree never computes paths).
+  const SceneObject* object = nullptr;
   std::string component;   // the component (or asset) type
   std::string field;       // the field
   std::string directory;   // the game's folder: files named in fields are relative to it (empty: none may be named)

@@ -105,6 +105,7 @@ Engine::~Engine() {
   scheduler_.StopAll();
   roots_.clear();
   store_.clear();
+  built_ = {};
   assets_.clear();
   services_.clear();
   gCurrent = previous_;
@@ -591,7 +592,18 @@ void Engine::ChangeSceneNow(const std::string& name) {
   sceneLoaded.Raise(name);
 }
 
+void Engine::KeepBuiltScene(std::string name, std::vector<std::unique_ptr<SceneObject>> objects,
+                            std::vector<SceneObject*> roots) {
+  built_ = {std::move(name), std::move(objects), std::move(roots)};
+}
+
 void Engine::BuildScene(const SceneData& scene) {
+  if (!built_.name.empty() && built_.name == scene.name) {
+    BuiltScene built = std::move(built_);
+    built_ = {};
+    Adopt(std::move(built.objects), built.roots, nullptr);
+    return;
+  }
   Diagnostics errors;
   TreeBuilder builder(scene.file, errors, this);
   if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
