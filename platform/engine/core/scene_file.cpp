@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
+
 namespace engine {
 namespace {
 
@@ -317,25 +319,9 @@ std::optional<Json> ParseJson(const std::string& text, const std::string& file, 
 }
 
 std::optional<Json> ReadJsonFile(const std::filesystem::path& path, Diagnostics& out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    out.Error(path.string(), {}, "no such file");
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
   std::string text;
-  if (in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-      text.resize(size_t(size));
-      in.read(text.data(), size);
-      text.resize(size_t(in.gcount()));
-    }
-  }
-  if (!in && !in.eof()) {
-    out.Error(path.string(), {}, "cannot be read");
+  if (const ReadProblem problem = ReadRegularFile(path, kMaxGameFileBytes, text)) {
+    out.Error(path.string(), {}, problem.text);
     return std::nullopt;
   }
   return ParseJson(text, path.string(), out);
