@@ -13,6 +13,7 @@
 #include "platform/engine/presentation/sprites.h"
 #include "platform/engine/presentation/ui.h"
 #include "platform/engine/render/passes.h"
+#include "platform/engine/render/png.h"
 #include "platform/engine/render/shaders.h"
 #include "platform/engine/render/text.h"
 
@@ -575,6 +576,19 @@ std::unique_ptr<Backend> MakeSoftwareBackend() { return std::make_unique<Softwar
 void RenderFrame(Engine& engine, Image& target) {
   static std::unique_ptr<Backend> backend = MakeSoftwareBackend();
   backend->DrawFrame(engine, target);
+}
+
+Image Snapshot(Engine& engine, int width, int height) {
+  RenderState& state = engine.Service<RenderState>();
+  auto textures = state.textures;
+  auto history = state.history;
+  const int64_t texturesFrame = state.texturesFrame;
+  Image full;
+  RenderFrame(engine, full);
+  state.textures = std::move(textures);
+  state.history = std::move(history);
+  state.texturesFrame = texturesFrame;
+  return Scaled(full, width, height);
 }
 
 }  // namespace engine::render
