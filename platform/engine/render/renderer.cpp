@@ -583,7 +583,12 @@ Image Snapshot(Engine& engine, int width, int height) {
   auto textures = state.textures;
   auto history = state.history;
   const int64_t texturesFrame = state.texturesFrame;
-  Image full;
+  // Drawn at the screen's size divided by the largest whole factor that
+  // still leaves twice the picture's size, so the layout is the screen's
+  // and the cost is small; the area average then takes it to the picture's size.
+  const int sw = std::max(Screen::width(), 1), sh = std::max(Screen::height(), 1);
+  const int factor = std::max(1, std::min(sw / std::max(2 * width, 1), sh / std::max(2 * height, 1)));
+  Image full(std::max(sw / factor, 1), std::max(sh / factor, 1));
   RenderFrame(engine, full);
   state.textures = std::move(textures);
   state.history = std::move(history);
