@@ -173,6 +173,21 @@ class TypeBuilder {
     return *this;
   }
 
+  // An authored value behind a getter and a setter (clamped, or kept
+  // elsewhere): read through the setter, written from the getter.
+  template <class V, class Owner, class Arg>
+  TypeBuilder& Property(std::string name, V (Owner::*get)() const, void (Owner::*set)(Arg)) {
+    static_assert(std::is_base_of_v<Owner, C>);
+    return AddProperty<std::decay_t<V>>(
+        std::move(name), [get](const C& c) { return (c.*get)(); }, [set](C& c, const auto& v) { (c.*set)(v); });
+  }
+  // ... through free functions taking the component first (for a friend that reaches private state).
+  template <class V, class Arg>
+  TypeBuilder& Property(std::string name, V (*get)(const C&), void (*set)(C&, Arg)) {
+    return AddProperty<std::decay_t<V>>(
+        std::move(name), [get](const C& c) { return get(c); }, [set](C& c, const auto& v) { set(c, v); });
+  }
+
   // Member functions, const or not.
   template <class R, class Owner, class... A>
   TypeBuilder& Operation(std::string name, R (Owner::*fn)(A...)) {
@@ -193,6 +208,20 @@ class TypeBuilder {
   TypeBuilder& Inherit();
 
  private:
+  template <class V, class Get, class Set>
+  TypeBuilder& AddProperty(std::string name, Get get, Set set) {
+    type_.fields.push_back({std::move(name),
+                            [set](const Json& j, Object& o, const ReadContext& c) {
+                              V value{};
+                              if (!Codec<V>::Read(j, value, c)) return false;
+                              set(static_cast<C&>(o), value);
+                              return true;
+                            },
+                            [get](const Object& o, const WriteContext& w) {
+                              return Codec<V>::Write(get(static_cast<const C&>(o)), w);
+                            }});
+    return *this;
+  }
   template <class... A, class F>
   TypeBuilder& Add(std::string name, F call) {
     type_.operations.push_back({std::move(name), sizeof...(A),
