@@ -137,7 +137,7 @@ bool Button::Click() {
 void Dropdown::SetValue(int index) {
   const int before = value_;
   SetValueWithoutNotify(index);
-  if (value_ != before) onValueChanged.Invoke();
+  if (value_ != before) onValueChanged.Invoke(value_);
 }
 
 void Dropdown::SetValueWithoutNotify(int index) {
