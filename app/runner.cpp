@@ -78,12 +78,17 @@ int Run(const RunArgs& a) {
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(a.target, errors)) return Fail(errors);
-  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene))
-    return Fail({fmt::format("--scene: the game has no scene '{}'", a.scene)});
+  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
+    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
+    return Fail(errors);
+  }
   runtime.startScene = a.scene;
   if (!a.clock.empty()) {
     const auto start = engine::LocalDateTime::Parse(a.clock);
-    if (!start) return Fail({fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock)});
+    if (!start) {
+      errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
+      return Fail(errors);
+    }
     runtime.engine().Service<engine::DeviceClock>().SetStart(*start);
   }
 
