@@ -2,8 +2,11 @@
 // script, the way a player would, checking the result the game keeps.
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -79,7 +82,7 @@ struct Minigame {
   const char* scene;
   const char* script;  // under scenes/demo/
   const char* seconds;
-  std::vector<std::pair<const char*, json>> expected;  // JSON pointer into the report, value
+  std::vector<std::pair<const char*, json>> expected;  // JSON pointer into the report, value (null: absent)
   std::vector<const char*> logLines;                   // lines the run must have written
   std::vector<std::string> extra;                      // more runner arguments
 };
@@ -106,11 +109,20 @@ TEST_P(DemoMinigame, ScriptPlaysItToItsResultTheSameEachTime) {
   EXPECT_EQ(report["scene"], m.scene);
   for (const auto& [pointer, value] : m.expected) {
     const json::json_pointer p(pointer);
+    if (value.is_null()) {  // gone by the end
+      EXPECT_FALSE(report.contains(p)) << pointer;
+      continue;
+    }
     ASSERT_TRUE(report.contains(p)) << pointer;
     ExpectMatches(report[p], value, pointer);
   }
   for (const char* line : m.logLines) EXPECT_TRUE(Logged(report, line)) << line;
-  for (const auto& line : report["log"]) EXPECT_NE(line["level"], "error") << line["text"];
+  // No error lines but those the case expects.
+  for (const auto& line : report["log"]) {
+    if (std::find(m.logLines.begin(), m.logLines.end(), line["text"].get<std::string>()) == m.logLines.end()) {
+      EXPECT_NE(line["level"], "error") << line["text"];
+    }
+  }
 }
 
 const Minigame kMinigames[] = {
@@ -213,7 +225,89 @@ const Minigame kMinigames[] = {
       {"/objects/White/components/SpriteRenderer/color", {1.0, 1.0, 1.0, 1.0}}},
      {"The light grows brighter.", "It is warm, and very bright.", "Everything turns white.",
       "Tovelandra walks into the light."}, {}},
+    {"Vase", "Vase", "minigames/vase.input", "8",
+     {{"/locals/2", true},   // the vase is whole ...
+      {"/locals/1", false},  // ... and the puzzle closed
+      {"/objects/Panel", nullptr},
+      {"/objects/Sounds~1Clink/components/AudioSource/clip", "Sounds/Hit"}},
+     // Until the post-processing switches are in the game, the blur is missing (and said so once).
+     {"'Panel/Puzzle': VasePuzzle has no background blur (BlurBackground) on the main camera."}, {}},
+    {"SoundGarden", "SoundGarden", "minigames/sound_garden.input", "16",
+     {{"/gameState", "Normal"},
+      {"/objects/Bark", nullptr},  // the bark removed itself three seconds after it began
+      {"/objects/Cricket/components/PlayRandomSounds/previousAudioclip", 0}},  // its only clip never played
+     {"The garden holds its breath.", "The garden breathes again.", "Woof.", "Same sound found, trying again!"}, {}},
+    {"MixerRoom", "MixerRoom", "minigames/mixer_room.input", "16",
+     {{"/objects/Tune/components/FadeDownPitch/fade", true},
+      {"/objects/Tune/components/FadeDownPitch/val", -0.5 / 60},  // one step past 0: not clamped
+      {"/objects/Organ/components/MadnessPitcherMusic/makeStuffHappen", true},
+      {"/objects/LoudMix/active", true}},
+     {}, {}},
 };
+
+// The run's sound, as the runner wrote it (16-bit stereo): for each window
+// of `seconds`, the level of the left channel's audible part (the RMS of
+// the sample-to-sample differences, so a pitch slid to a standstill, which
+// holds a sample value, counts as silence).
+std::vector<double> AudibleLevels(const fs::path& wav, double seconds) {
+  std::ifstream in(wav, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t data = bytes.find("data");
+  if (data == std::string::npos) return {};
+  std::vector<int16_t> left;
+  for (size_t i = data + 8; i + 3 < bytes.size(); i += 4) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + i, 2);
+    left.push_back(v);
+  }
+  const size_t step = size_t(48000 * seconds);
+  std::vector<double> levels;
+  for (size_t start = 0; start + step <= left.size(); start += step) {
+    double sum = 0;
+    for (size_t k = start + 1; k < start + step; ++k) sum += double(left[k] - left[k - 1]) * (left[k] - left[k - 1]);
+    levels.push_back(std::sqrt(sum / double(step - 1)));
+  }
+  return levels;
+}
+
+class DemoSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vq_demo_sound_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::vector<double> Levels(const char* scene, const char* script) {
+    const std::string wav = (dir / "out.wav").string();
+    const Played p = RunDemo(dir, scene, script, "16", "sound", {"--audio-out", wav});
+    EXPECT_EQ(p.rc, 0) << p.error;
+    return AudibleLevels(wav, 0.5);  // window k covers k/2 to (k+1)/2 seconds
+  }
+  fs::path dir;
+};
+
+TEST_F(DemoSound, TheGardensGroupsSingUntilThePauseAndFallSilentWhilePaused) {
+  const std::vector<double> l = Levels("SoundGarden", "minigames/sound_garden.input");
+  ASSERT_EQ(l.size(), 32u);
+  EXPECT_GT(*std::max_element(l.begin() + 1, l.begin() + 9), 50.0);  // 0.5 to 4.5 s: birds and the bell
+  for (int k = 11; k < 18; ++k) EXPECT_EQ(l[size_t(k)], 0.0) << k / 2.0 << " s";  // paused from 5 to 9 s
+  EXPECT_GT(*std::max_element(l.begin() + 18, l.end()), 50.0);  // resumed: birds and the bark
+}
+
+TEST_F(DemoSound, TheMixerRoomsSnapshotsAndPitchSlideAreHeard) {
+  const std::vector<double> l = Levels("MixerRoom", "minigames/mixer_room.input");
+  ASSERT_EQ(l.size(), 32u);
+  const double full = l[13];  // 6.5 to 7 s: the hum at the full snapshot
+  ASSERT_GT(full, 100.0);
+  EXPECT_NEAR(l[7] / full, 0.1, 0.005);  // 3.5 to 4 s: hushed, 20 dB down, after its three-second transition
+  EXPECT_GT(l[0], l[2]);                 // going down during the transition ...
+  EXPECT_GT(l[2], l[4]);
+  EXPECT_NEAR(l[9], l[7], 0.5);          // ... and staying there until the full snapshot is asked for at 5 s
+  EXPECT_GT(l[17], full * 1.2);          // 8.5 s: the tune over the hum
+  EXPECT_NEAR(l[25] / full, 1.0, 0.02);  // 12.5 s: its pitch slid down to nothing; the hum alone
+  EXPECT_GT(l[29], full * 1.05);         // 14.5 s: the organ swings in
+}
 
 TEST(DemoSceneSelect, ReachesAMinigameByTappingItsNameAndGo) {
   const fs::path dir = fs::temp_directory_path() / ("vq_demo_select_" + std::to_string(::getpid()));

@@ -111,6 +111,17 @@ int Transform::GetSiblingIndex() const {
   return int(std::find(p->children_.begin(), p->children_.end(), &object()) - p->children_.begin());
 }
 
+void Transform::SetSiblingIndex(int index) {
+  SceneObject* p = object().parent_;
+  if (!p) return;
+  auto& siblings = p->children_;
+  const auto at = std::find(siblings.begin(), siblings.end(), &object());
+  if (at == siblings.end()) return;
+  siblings.erase(at);
+  const int place = std::clamp(index, 0, int(siblings.size()));
+  siblings.insert(siblings.begin() + place, &object());
+}
+
 void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
   SceneObject& self = object();
   SceneObject* newParent = parentTransform ? &parentTransform->object() : nullptr;

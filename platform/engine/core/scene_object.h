@@ -59,6 +59,10 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int GetSiblingIndex() const;
+  // Moves the object to `index` among its parent's children (clamped to the
+  // first and last place), which sets its drawing order among them. Root
+  // objects keep their place.
+  void SetSiblingIndex(int index);
 };
 
 class SceneObject : public Object {
