@@ -7,6 +7,7 @@
 
 #include "platform/engine/audio/audio.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/random.h"
 #include "platform/engine/presentation/ui.h"
 #include "platform/framework/sounds.h"
 #include "src/effects/camera_shake.h"
@@ -49,7 +50,7 @@ class Rhythm : public testing_support::FrameworkFixture {
     if (cameras)
       objects += R"(, {"name": "Main Camera", "components": [{"type": "Camera"}, {"type": "CameraShaker"},
           {"type": "CameraPuncher", "fields": {"_targetCamera": "Main Camera"}}]},
-        {"name": "Thrower", "components": [{"type": "GlitterThrowingHand", "fields": {"_delayBeforeAnimationStart": 0}}],
+        {"name": "Thrower", "components": [{"type": "GlitterThrowingHand", "fields": {"_delayBeforeAnimationStart": 0.4}}],
           "children": [{"name": "Glitter"}, {"name": "Hand", "active": false, "components": [{"type": "SpriteRenderer"}]}]})";
     const std::string text = R"({"scene": "Club", "locals": [{"id": 2, "type": "int", "value": 0}, {"id": 8, "type": "int", "value": 0}],
       "templates": {"NoteUp": {"name": "NoteUp"}, "NoteDown": {"name": "NoteDown"}, "NoteLeft": {"name": "NoteLeft"}, "NoteRight": {"name": "NoteRight"}},
@@ -410,6 +411,31 @@ TEST_F(DanceFloor, LightsToggleOnTheirCountdowns) {
   EXPECT_TRUE(l0->enabled());
   EXPECT_TRUE(engine().Find("Sign")->GetComponent<engine::Animator>()->IsCurrentState(0, "Blink"));
   EXPECT_EQ(Errors(), std::vector<std::string>{"'Dark': OutsideClubLightAnim has no clips."});
+}
+
+}  // namespace
+
+namespace {
+
+// One good hit in six (a draw of 5 from 0..5) throws the glitter and plays the power-up.
+TEST_F(Rhythm, GlitterOnADrawOfFive) {
+  Load(kStill, Chart({"u", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u"}));
+  Start();
+  Step(60 * 6);  // every entry spawned
+  ASSERT_EQ(Lanes(Direction::Up).size(), 12u);
+  engine::Random::Seed(41);
+  std::vector<bool> expected;
+  for (int i = 0; i < 12; ++i) expected.push_back(engine::Random::Range(0, 6) == 5);
+  ASSERT_NE(std::count(expected.begin(), expected.end(), true), 0);
+  engine::Random::Seed(41);
+  auto* hand = engine().Find("Thrower")->GetComponent<game::GlitterThrowingHand>();
+  for (int i = 0; i < 12; ++i) {
+    Hold("Vertical", 1.f);
+    EXPECT_EQ(Playing("power"), expected[size_t(i)]) << i;
+    EXPECT_EQ(hand->_isRunning, expected[size_t(i)]) << i;
+    Hold("Vertical", 0.f, 30);
+  }
+  EXPECT_TRUE(Lanes(Direction::Up).empty());
 }
 
 }  // namespace
