@@ -61,7 +61,11 @@ void FadeTutorial::OnFirstTick() {
       [this](framework::ActionList*, framework::ActionListAsset*, int, bool) { OnActionListStarted(); });
 }
 
-void FadeTutorial::OnDisable() {
+// Not subscribed again on a later enable.
+void FadeTutorial::OnDisable() { Unsubscribe(); }
+void FadeTutorial::OnDestroy() { Unsubscribe(); }
+
+void FadeTutorial::Unsubscribe() {
   if (subscription_) framework::Events::Current().actionListStarted.Unsubscribe(subscription_);
   subscription_ = 0;
 }

@@ -116,6 +116,15 @@ TEST_F(Tutorials, InteractLessonWhenAListBeginsInACutscene) {
   EXPECT_TRUE(lessons->_fade);
 }
 
+TEST_F(Tutorials, DisabledLessonsStopListening) {
+  LoadLessons();
+  lessons->SetEnabled(false);
+  lessons->SetEnabled(true);  // not subscribed again
+  SetState(GameState::Cutscene);
+  engine().Find("Any")->GetComponent<framework::ActionList>()->Run();
+  EXPECT_FALSE(variables().GetLocalBool(6));
+}
+
 TEST_F(Tutorials, RunHintFadesOnlyItself) {
   LoadLessons();
   auto* run = engine().Find("RunHint")->GetComponent<game::RunTutorial>();
