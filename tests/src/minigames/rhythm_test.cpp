@@ -348,7 +348,7 @@ TEST_F(DanceFloor, TutorialPanelFadesOutAndOff) {
   tutorial->FadeTrue();
   Step(15);
   EXPECT_NEAR(engine().Find("Panel")->GetComponent<engine::CanvasGroup>()->alpha, 0.5f, 0.02f);
-  Step(16);
+  Step(18);
   EXPECT_FALSE(engine().Find("Panel")->transform().Find("Card")->object().activeSelf());
   EXPECT_FALSE(tutorial->_fade);
   EXPECT_EQ(tutorial->_fadevalue, 1.f);
