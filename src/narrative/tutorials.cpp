@@ -37,15 +37,15 @@ bool HintFade::Step(engine::Component& self, bool& fade, float& fadevalue, float
   engine::CanvasGroup* group = self.object().GetComponent<engine::CanvasGroup>();
   const float dt = engine::Time::DeltaTime();
   if (fade) {
+    // The frame after the value reaches 0 ends the fade.
     if (fadevalue > 0.f) {
       fadevalue -= speed * dt;
       if (group) group->alpha = fadevalue;
+      return false;
     }
-    if (fadevalue <= 0.f) {
-      fade = false;
-      fadevalue = 1.f;
-      return true;
-    }
+    fade = false;
+    fadevalue = 1.f;
+    return true;
   } else if (group && group->alpha < 1.f) {
     group->alpha += speed * dt;
   }
@@ -61,7 +61,11 @@ void FadeTutorial::OnFirstTick() {
       [this](framework::ActionList*, framework::ActionListAsset*, int, bool) { OnActionListStarted(); });
 }
 
-void FadeTutorial::OnDisable() {
+// Not subscribed again on a later enable.
+void FadeTutorial::OnDisable() { Unsubscribe(); }
+void FadeTutorial::OnDestroy() { Unsubscribe(); }
+
+void FadeTutorial::Unsubscribe() {
   if (subscription_) framework::Events::Current().actionListStarted.Unsubscribe(subscription_);
   subscription_ = 0;
 }

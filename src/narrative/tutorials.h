@@ -36,9 +36,11 @@ class FadeTutorial : public engine::Component {
 
   void OnFirstTick() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void OnTick() override;
 
  private:
+  void Unsubscribe();
   void OnActionListStarted();
   int subscription_ = 0;
   bool reportedVod_ = false;

@@ -118,8 +118,8 @@ TEST_F(WorldScenes, TheCarouselChasesThenBlinksAndItsRingRunsAlong) {
 
 TEST_F(WorldScenes, TheSceneSelectorLeadsToTheChosenScene) {
   const std::string script = (dir / "select.input").string();
-  // Storm is the sixteenth name: the first of the fourth row, at (-7, -1.5); Go is at (4, -3.5).
-  std::ofstream(script) << "0.5 mouse-move 204 378\n0.5 mouse 0\n1 mouse-move 1392 162\n1 mouse 0\n";
+  // Storm is the nineteenth name: the fourth of the fourth row, at (3.5, -1.5); Go is at (4, -3.5).
+  std::ofstream(script) << "0.5 mouse-move 1338 378\n0.5 mouse 0\n1 mouse-move 1392 162\n1 mouse 0\n";
   const std::string out = (dir / "select.json").string();
   const auto r = testing_support::RunCli({"run", kGame, "--scene", "_SceneSelect", "--input", script, "--seconds", "3",
                                           "--data-dir", (dir / "data").string(), "--report", out});

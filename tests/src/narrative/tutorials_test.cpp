@@ -76,7 +76,7 @@ TEST_F(Tutorials, MoveLessonOnlyInNormalPlayFadesAllHints) {
   EXPECT_EQ(Lines("hotspots on"), 1);
   auto* group = hints->GetComponent<engine::CanvasGroup>();
   EXPECT_LT(group->alpha, 1.f);
-  Step(29);
+  Step(31);  // half a second of fading, then the frame that ends it
   EXPECT_FALSE(Hint("Move")->activeSelf());
   EXPECT_FALSE(Hint("Interact")->activeSelf());
   EXPECT_FALSE(Hint("Glitter")->activeSelf());
@@ -116,11 +116,20 @@ TEST_F(Tutorials, InteractLessonWhenAListBeginsInACutscene) {
   EXPECT_TRUE(lessons->_fade);
 }
 
+TEST_F(Tutorials, DisabledLessonsStopListening) {
+  LoadLessons();
+  lessons->SetEnabled(false);
+  lessons->SetEnabled(true);  // not subscribed again
+  SetState(GameState::Cutscene);
+  engine().Find("Any")->GetComponent<framework::ActionList>()->Run();
+  EXPECT_FALSE(variables().GetLocalBool(6));
+}
+
 TEST_F(Tutorials, RunHintFadesOnlyItself) {
   LoadLessons();
   auto* run = engine().Find("RunHint")->GetComponent<game::RunTutorial>();
   run->FadeTrue();
-  Step(31);
+  Step(33);
   EXPECT_FALSE(engine().Find("RunHint")->transform().Find("Run")->object().activeSelf());
   EXPECT_TRUE(Hint("Move")->activeSelf());
   EXPECT_FALSE(run->_fade);

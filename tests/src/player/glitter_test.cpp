@@ -248,3 +248,16 @@ TEST_F(Glitter, LeftRightSceneMirrorsAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Glitter, SteadyMoverWithoutPlayerOrEndPointsWritesOneLineEach) {
+  LoadScene(R"({"name": "Cloud", "components": [{"type": "MoveHorizontalNothingMore", "fields": {
+      "speedBonusWithPlayer": true, "allowStartEndPoints": true}}]})");  // "TOVELANDRA" has no character here
+  Step(10);
+  EXPECT_NEAR(engine().Find("Cloud")->transform().position().x, 10.f / 60.f, 1e-4f);  // moves without the boost
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"'Cloud': MoveHorizontalNothingMore has no player character on \"TOVELANDRA\".",
+                                                "'Cloud': MoveHorizontalNothingMore has no SpawnPoint and EndPoint."}));
+}
+
+}  // namespace
