@@ -291,6 +291,10 @@ int Play(PlayArgs a) {
   std::vector<std::string> shotFailures;
   AttachScreenshots(e, std::move(shots), &shotFailures);
 
+  // Made before the window and the audio device, so it ends SDL after both are gone.
+  struct EndSdl {
+    ~EndSdl() { engine::platform_io::Shutdown(); }
+  } endSdl;
   engine::platform_io::Window window;
   if (std::string error = window.Open(FromScreen()); !error.empty()) return Fail(error);
   engine::platform_io::AudioDevice speaker;

@@ -70,8 +70,11 @@ class Player : public ::testing::Test {
     // A free display searched from a number of this process's own, so that
     // players started at once (ctest -j) do not race for the same one.
     const int display = 100 + int(::getpid() % 5000);
-    const std::string line = fmt::format("SDL_AUDIODRIVER=dummy XDG_DATA_HOME={} xvfb-run -a -n {} sh -c {} >{} 2>{}",
-                                         Quoted(Path("xdg").string()), display, Quoted(inner),
+    // In sanitizer builds the leak checker leaves the display libraries' own memory alone.
+    const std::string lsan = "suppressions=" + kSource + "/tests/support/player_lsan.supp";
+    const std::string line =
+        fmt::format("SDL_AUDIODRIVER=dummy LSAN_OPTIONS={} XDG_DATA_HOME={} xvfb-run -a -n {} sh -c {} >{} 2>{}",
+                    Quoted(lsan), Quoted(Path("xdg").string()), display, Quoted(inner),
                                          Quoted(Path("out.txt").string()), Quoted(Path("err.txt").string()));
     const int status = std::system(line.c_str());
     errors = Read(Path("err.txt"));

@@ -414,4 +414,6 @@ void AudioDevice::Queue(const float* samples, int frames) {
   SDL_QueueAudio(device_, samples, Uint32(size_t(frames) * size_t(channels_) * sizeof(float)));
 }
 
+void Shutdown() { SDL_Quit(); }
+
 }  // namespace engine::platform_io
