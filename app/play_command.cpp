@@ -196,6 +196,13 @@ class Injector {
       case input::ScriptVerb::MouseMove: d.kind = D::Kind::MouseMove, d.x = e.position.x, d.y = e.position.y; break;
       case input::ScriptVerb::GamepadAxis: d.kind = D::Kind::GamepadAxis, d.name = e.name, d.value = e.value; break;
       case input::ScriptVerb::Text: d.kind = D::Kind::Text, d.text = e.text; break;
+      case input::ScriptVerb::Touch:
+        if (e.phase == input::TouchPhase::Stationary) return;  // a finger that stays sends nothing
+        d.kind = D::Kind::Touch, d.index = e.index, d.x = e.position.x, d.y = e.position.y;
+        d.phase = e.phase == input::TouchPhase::Began   ? D::Phase::Began
+                  : e.phase == input::TouchPhase::Moved ? D::Phase::Moved
+                                                        : D::Phase::Ended;
+        break;
       default:
         std::cerr << fmt::format("{}:{}: only device lines can be sent to the window; skipped\n", script_.FileName(), e.line);
         return;

@@ -117,7 +117,7 @@ TEST_F(Player, PlaysTheDemoInAWindowAndTakesAScreenshotThroughIt) {
 
 TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
   // Synthetic device events through the window's own event queue, as a
-  // person would press them: keys, mouse, gamepad and typed text.
+  // person would press them: keys, mouse, gamepad, typed text and a touch.
   const std::string session = Write("session.input",
                                     "0.4  key Space\n"
                                     "0.9  mouse-move 400 300\n"
@@ -125,6 +125,9 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
                                     "2.5  key E 0.3\n"
                                     "3.1  gamepad-axis LeftX 0.5 0.4\n"
                                     "3.3  text \"ab c\"\n"
+                                    "3.6  touch Began 500 500\n"
+                                    "3.7  touch Moved 520 505\n"
+                                    "3.8  touch Ended 520 505\n"
                                     "4.5  gamepad A\n"
                                     "5.0  key RightArrow 0.5\n");
   // A script played in the window at the same time: its lines that bypass
@@ -148,6 +151,8 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
   EXPECT_NE(script.find(" key Space "), std::string::npos) << script;
   EXPECT_NE(script.find(" gamepad A "), std::string::npos) << script;
   EXPECT_NE(script.find(" text \"ab c\"\n"), std::string::npos) << script;
+  EXPECT_NE(script.find(" touch Began "), std::string::npos) << script;
+  EXPECT_NE(script.find(" touch Ended "), std::string::npos) << script;
   EXPECT_NE(script.find("\n5.5 call TOVELANDRA WaypointWalker.GoTo 1   # back to the pond\n"), std::string::npos)
       << script;
   EXPECT_EQ(script.find("set global 2 false"), std::string::npos) << script;

@@ -266,8 +266,22 @@ void Window::Inject(const DeviceEvent& d, int screenWidth, int screenHeight) {
       e.caxis.value = Sint16(std::lround(v * 32767.f));
       break;
     }
-    case DeviceEvent::Kind::Touch:
-      return;  // fingers need a touch device; not sent
+    case DeviceEvent::Kind::Touch: {
+      // A finger on a touch device of its own; the system has no "cancelled", so it lifts.
+      int wx = 0, wy = 0, ww = 1, wh = 1;
+      ToWindow(d.x, d.y, screenWidth, screenHeight, wx, wy);
+      SDL_GetWindowSize(W(window_), &ww, &wh);
+      e.type = d.phase == DeviceEvent::Phase::Began   ? SDL_FINGERDOWN
+               : d.phase == DeviceEvent::Phase::Moved ? SDL_FINGERMOTION
+                                                      : SDL_FINGERUP;
+      e.tfinger.touchId = 1;
+      e.tfinger.fingerId = 1000 + d.index;
+      e.tfinger.x = float(wx) / float(std::max(ww, 1));
+      e.tfinger.y = float(wy) / float(std::max(wh, 1));
+      e.tfinger.pressure = 1.f;
+      e.tfinger.windowID = windowId;
+      break;
+    }
   }
   SDL_PushEvent(&e);
 }
