@@ -365,8 +365,10 @@ int Play(PlayArgs a) {
         speaker.Queue(block.data(), due);
       }
     }
-    // Without vertical sync nothing waits for the display: sleep until the next step is due.
-    if (engine::Screen::vSyncCount() == 0 && backlog < runtime.frameDelta)
+    // Nothing waits for the display without vertical sync, nor when no frame
+    // was shown (a display faster than the game's rate, a hidden window):
+    // sleep until the next step is due.
+    if ((engine::Screen::vSyncCount() == 0 || steps == 0) && backlog < runtime.frameDelta)
       std::this_thread::sleep_for(std::chrono::duration<double>(std::min(runtime.frameDelta - backlog, 0.01)));
   }
 

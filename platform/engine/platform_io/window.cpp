@@ -343,6 +343,33 @@ void Window::PollEvents(int screenWidth, int screenHeight, std::vector<DeviceEve
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) controllers_.push_back(c);
         continue;
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        SDL_GameController* gone = SDL_GameControllerFromInstanceID(e.cdevice.which);
+        for (auto it = controllers_.begin(); it != controllers_.end();) {
+          if (*it == gone) {
+            SDL_GameControllerClose(gone);  // once for each open
+            it = controllers_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        // What it held is let go, and its sticks rest.
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+          if (const char* name = ButtonName(b)) {
+            DeviceEvent up;
+            up.kind = DeviceEvent::Kind::GamepadButton;
+            up.name = name;
+            out.push_back(std::move(up));
+          }
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+          if (const char* name = AxisName(a)) {
+            DeviceEvent rest;
+            rest.kind = DeviceEvent::Kind::GamepadAxis;
+            rest.name = name;
+            out.push_back(std::move(rest));
+          }
+        continue;
+      }
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
         const char* name = ButtonName(e.cbutton.button);
