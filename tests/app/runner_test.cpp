@@ -214,3 +214,31 @@ TEST_F(Runner, CheckAcceptsTheDemo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Runner, ARecordedSessionGivesTheRunItsFrameRateAndLengthUnlessTheCommandLineDoes) {
+  const std::string script = Write("session.input", "#@ seed 9\n#@ fps 30\n#@ frames 45\n0.5 action InteractionA\n");
+  struct Case {
+    std::vector<std::string> options;
+    int frames;
+    double time;
+  };
+  const std::vector<Case> cases = {
+      {{}, 45, 1.5},
+      {{"--fps", "60"}, 45, 0.75},
+      {{"--frames", "12"}, 12, 0.4},
+      {{"--seconds", "1"}, 30, 1.0},
+  };
+  for (const Case& c : cases) {
+    const std::string out = (dir / "r.json").string();
+    std::vector<std::string> args = {"run", kDemo, "--input", script, "--report", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(RunCli(args), 0) << lastError;
+    const auto report = nlohmann::json::parse(Read(out));
+    EXPECT_EQ(report["frames"], c.frames) << testing::PrintToString(c.options);
+    EXPECT_NEAR(report["time"].get<double>(), c.time, 1e-9) << testing::PrintToString(c.options);
+  }
+}
+
+}  // namespace

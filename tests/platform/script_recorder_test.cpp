@@ -174,4 +174,40 @@ TEST(ScriptRecorder, TheScriptIsInTheDocumentedVerbsWithItsSessionLines) {
             "0.75 gamepad-axis LeftY -0.5\n");
 }
 
+TEST(ScriptRecorder, SessionLinesAreReadAndBadOnesRefusedWithTheirPlace) {
+  struct Case {
+    const char* text;
+    const char* problem;  // "" when it reads
+  };
+  const std::vector<Case> cases = {
+      {"#@ seed 18446744073709551615\n#@ fps 59.94\n#@ frames 0\n", ""},
+      {"  #@ fps 30   \n1 key A\n", ""},
+      {"# @ seed x  (an ordinary comment)\n", ""},
+      {"1 key A\n#@ seed -1\n", "s.input: 2:1: bad seed \"-1\": expected a whole number, 0 or more"},
+      {"#@ seed 18446744073709551616\n", "s.input: 1:1: bad seed \"18446744073709551616\": expected a whole number, 0 or more"},
+      {"#@ fps 0\n", "s.input: 1:1: bad fps \"0\": expected a number above 0 and at most 10000"},
+      {"#@ fps nan\n", "s.input: 1:1: bad fps \"nan\": expected a number above 0 and at most 10000"},
+      {"#@ frames 1.5\n", "s.input: 1:1: bad frames \"1.5\": expected a whole number from 0 to 10000000"},
+      {"#@ frames 10000001\n", "s.input: 1:1: bad frames \"10000001\": expected a whole number from 0 to 10000000"},
+      {"#@ speed 2\n", "s.input: 1:1: unknown session line \"#@ speed\" (expected seed, fps or frames)"},
+      {"#@ seed\n", "s.input: 1:1: a session line reads \"#@ seed N\", \"#@ fps F\" or \"#@ frames N\""},
+      {"#@ seed 1 2\n", "s.input: 1:1: a session line reads \"#@ seed N\", \"#@ fps F\" or \"#@ frames N\""},
+  };
+  for (const Case& c : cases) {
+    input::InputScript script;
+    engine::Diagnostics problems;
+    const bool ok = input::InputScript::Parse(c.text, "s.input", script, problems);
+    EXPECT_EQ(ok, *c.problem == '\0') << c.text;
+    EXPECT_EQ(problems.Text(), c.problem) << c.text;
+  }
+  input::InputScript script;
+  engine::Diagnostics problems;
+  ASSERT_TRUE(input::InputScript::Parse(cases[0].text, "s.input", script, problems));
+  EXPECT_EQ(script.session().seed, 18446744073709551615u);
+  EXPECT_EQ(script.session().fps, 59.94);
+  EXPECT_EQ(script.session().frames, 0);
+  ASSERT_TRUE(input::InputScript::Parse("1 key A\n", "s.input", script, problems));
+  EXPECT_FALSE(script.session().seed || script.session().fps || script.session().frames);
+}
+
 }  // namespace
