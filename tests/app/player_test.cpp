@@ -70,12 +70,15 @@ class Player : public ::testing::Test {
     // A free display searched from a number of this process's own, so that
     // players started at once (ctest -j) do not race for the same one.
     const int display = 100 + int(::getpid() % 5000);
-    // In sanitizer builds the leak checker leaves the display libraries' own memory alone.
+    // No sound card, the window drawn without a graphics driver (the same on
+    // every machine), and in sanitizer builds the leak checker leaving the
+    // display libraries' own memory alone.
     const std::string lsan = "suppressions=" + kSource + "/tests/support/player_lsan.supp";
-    const std::string line =
-        fmt::format("SDL_AUDIODRIVER=dummy LSAN_OPTIONS={} XDG_DATA_HOME={} xvfb-run -a -n {} sh -c {} >{} 2>{}",
-                    Quoted(lsan), Quoted(Path("xdg").string()), display, Quoted(inner),
-                                         Quoted(Path("out.txt").string()), Quoted(Path("err.txt").string()));
+    const std::string line = fmt::format(
+        "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software LSAN_OPTIONS={} XDG_DATA_HOME={} "
+        "xvfb-run -a -n {} sh -c {} >{} 2>{}",
+        Quoted(lsan), Quoted(Path("xdg").string()), display, Quoted(inner), Quoted(Path("out.txt").string()),
+        Quoted(Path("err.txt").string()));
     const int status = std::system(line.c_str());
     errors = Read(Path("err.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -177,14 +180,19 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
 
 TEST_F(Player, ClosingTheWindowEndsThePlayAndWritesTheReport) {
   // SDL turns the end signal into the same quit event as the window's close button.
-  const std::string report = Path("report.json").string();
-  ASSERT_EQ(Program(fmt::format("play {} --report {} --data-dir {}", Quoted(kSource + "/scenes/walkway/game.json"),
-                                Quoted(report), Quoted(Path("data").string())),
-                    "{} & p=$!; sleep 2; kill -TERM $p; wait $p"),
+  // The signal goes once the window shows frames (frame 30's screenshot is
+  // written), however slow the build is to start.
+  const std::string report = Path("report.json").string(), shown = Path("shown.png").string();
+  ASSERT_EQ(Program(fmt::format("play {} --seconds 60 --report {} --screenshot-at 30:{} --data-dir {}",
+                                Quoted(kSource + "/scenes/walkway/game.json"), Quoted(report), Quoted(shown),
+                                Quoted(Path("data").string())),
+                    "{} & p=$!; n=0; while [ ! -e " + Quoted(shown) +
+                        " ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; kill -TERM $p; wait $p"),
             0)
       << errors;
   const auto r = nlohmann::json::parse(Read(report));
-  EXPECT_GT(r["frames"].get<int64_t>(), 0);
+  EXPECT_GE(r["frames"].get<int64_t>(), 30);
+  EXPECT_LT(r["frames"].get<int64_t>(), 3600) << "the play did not end on the signal";
 }
 
 }  // namespace
