@@ -8,7 +8,7 @@
 #include "platform/engine/presentation/camera.h"
 #include "platform/engine/presentation/screen.h"
 #include "platform/engine/presentation/ui.h"
-#include "platform/input/input_system.h"
+#include "platform/framework/pointer.h"
 
 namespace framework {
 namespace {
@@ -97,20 +97,29 @@ engine::SceneObject* GraphicAt(engine::Engine& engine, glm::vec2 point) {
   return nullptr;
 }
 
-bool ClickAt(engine::Engine& engine, glm::vec2 point) {
-  engine::SceneObject* o = GraphicAt(engine, point);
-  for (; o; o = o->parent())
-    if (engine::Button* button = o->GetComponent<engine::Button>()) return button->Click();
-  return false;
+engine::SceneObject* ButtonAt(engine::Engine& engine, glm::vec2 point) {
+  for (engine::SceneObject* o = GraphicAt(engine, point); o; o = o->parent())
+    if (o->GetComponent<engine::Button>()) return o;
+  return nullptr;
 }
 
-void ClickUnderPointers(engine::Engine& engine, const input::InputSystem& input) {
-  const input::EngineInput& in = input.Engine();
-  if (in.MouseButtonDown(0)) ClickAt(engine, in.MousePosition());
-  for (int i = 0; i < in.TouchCount(); ++i) {
-    const input::Touch t = in.GetTouch(i);
-    if (t.phase == input::TouchPhase::Began) ClickAt(engine, t.position);
+bool ClickAt(engine::Engine& engine, glm::vec2 point) {
+  engine::SceneObject* o = ButtonAt(engine, point);
+  return o && o->GetComponent<engine::Button>()->Click();
+}
+
+void InterfacePointer::Update() {
+  const PointerState p = Pointer::Current();
+  if (!p.present || !(p.wentDown || p.wentUp)) return;
+  engine::SceneObject* under = ButtonAt(engine_, {p.screen.x, p.screen.y});
+  if (p.wentDown) {
+    pressed_ = under;
+    if (engine::EventSystem* events = engine::EventSystem::current(); events && under) events->SetSelected(under);
   }
+  if (!p.wentUp) return;
+  engine::SceneObject* pressed = pressed_.get();
+  pressed_.Reset();
+  if (pressed && pressed == under) pressed->GetComponent<engine::Button>()->Click();
 }
 
 }  // namespace framework

@@ -1,6 +1,8 @@
 #pragma once
-// Pointer clicks on interface buttons: a mouse press (left button) or the
-// start of a touch presses the button under it.
+// The pointer on interface buttons, the way PointerRaycaster2D works scene
+// objects: a press of the pointer (framework::Pointer: the first touch, else
+// the mouse's left button) on a button selects it in the current event
+// system, and the release over the same button clicks it.
 //
 // What is under a point is found as the renderer lays canvases out: screen
 // overlay canvases (highest sorting order in front) over the canvases of the
@@ -8,30 +10,35 @@
 // later objects in front of earlier ones (children in front of parents). The
 // frontmost graphic that takes pointer hits (`raycastTarget`, on an active
 // object, not under a canvas group that lets hits through) is hit; the button
-// on it or on its nearest ancestor gets Button::Click, which refuses when the
-// button, a canvas group or the event system says no. A hit graphic with no
-// button takes the press and nothing is clicked (a panel covers what is behind it).
+// on it or on its nearest ancestor is the one pressed. Button::Click still
+// refuses when the button, a canvas group or the event system says no. A hit
+// graphic with no button takes the press and nothing is clicked (a panel
+// covers what is behind it).
 
 #include <glm/vec2.hpp>
 
-namespace engine {
-class Engine;
-class SceneObject;
-}  // namespace engine
-
-namespace input {
-class InputSystem;
-}
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/object.h"
 
 namespace framework {
 
 // The frontmost graphic under `point` (screen pixels, origin bottom left, y
 // up, on a screen of the display settings' size); null when none.
 engine::SceneObject* GraphicAt(engine::Engine& engine, glm::vec2 point);
-// Presses the button under `point`; false when nothing was clicked.
+// The button a press at `point` works (on the graphic hit or above it); null when none.
+engine::SceneObject* ButtonAt(engine::Engine& engine, glm::vec2 point);
+// A press and release at `point`: clicks the button there; false when nothing was clicked.
 bool ClickAt(engine::Engine& engine, glm::vec2 point);
-// The frame's presses, after its input sample: the mouse's left button going
-// down, and each touch that began.
-void ClickUnderPointers(engine::Engine& engine, const input::InputSystem& input);
+
+// The pointer's press and release of each frame, after its input sample.
+class InterfacePointer : public engine::EngineService {
+ public:
+  explicit InterfacePointer(engine::Engine& engine) : engine_(engine) {}
+  void Update();
+
+ private:
+  engine::Engine& engine_;
+  engine::Ref<engine::SceneObject> pressed_;  // the button the pointer went down on, until it goes up
+};
 
 }  // namespace framework

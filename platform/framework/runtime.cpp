@@ -90,7 +90,7 @@ void Runtime::Start() {
   UseDataDir();
   engine_.Service<Options>().LoadSaved();  // what the player chose in earlier runs
   engine::Engine::RunProgramStart();
-  if (game_) engine_.LoadSceneNow(game_->startScene);
+  if (game_) engine_.LoadSceneNow(startScene.empty() ? game_->startScene : startScene);
 }
 
 void Runtime::UseDataDir() {
@@ -111,7 +111,7 @@ void Runtime::Step(double delta) {
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
   if (beforeSample) beforeSample(engine_.realTime(), input_.GetDevices());
   input_.BeginFrame(delta);
-  ClickUnderPointers(engine_, input_);
+  engine_.Service<InterfacePointer>().Update();
   engine_.RunFrame();
 }
 

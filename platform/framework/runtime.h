@@ -37,6 +37,8 @@ class Runtime : public input::ScriptHooks {
   bool Load(const std::filesystem::path& target, engine::Diagnostics& out);
   // Runs the program-start hooks once and loads the start scene.
   void Start();
+  // When set before Start, the scene loaded in place of the game's start scene.
+  std::string startScene;
 
   // The input script replayed from the next frame on.
   void SetScript(input::InputScript script);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
 #include "platform/input/input_system.h"
 
 namespace input {
@@ -192,7 +193,8 @@ class LineParser {
   std::string FrameRate() {
     double f = 0.0;
     if (auto error = Number(0, "F", f); !error.empty()) return error;
-    if (!(f > 0.0) || f > 10000.0) return fmt::format("bad F \"{}\": frames per second above 0, at most 10000", args_[0].text);
+    if (!(f >= kMinFrameRate) || f > kMaxFrameRate)
+      return fmt::format("bad F \"{}\": frames per second from {} to {}", args_[0].text, kMinFrameRate, kMaxFrameRate);
     event_.value = float(f);
     return {};
   }
@@ -415,14 +417,12 @@ bool InputScript::Parse(std::string_view text, std::string_view fileName, InputS
 }
 
 bool InputScript::Load(const std::string& path, InputScript& out, engine::Diagnostics& problems) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    problems.Error(path, {}, "cannot open the input script");
+  std::string text;
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(path, engine::kMaxInputScriptBytes, text)) {
+    problems.Error(path, {}, problem.text);
     return false;
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  return Parse(text.str(), path, out, problems);
+  return Parse(text, path, out, problems);
 }
 
 bool InputScript::CheckNames(InputSystem& input, engine::Diagnostics& problems) const {

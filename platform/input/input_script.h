@@ -21,6 +21,10 @@ namespace input {
 
 class InputSystem;
 
+// The frame rates a run may step at (`--fps` and the `fps` verb), frames per second.
+inline constexpr double kMinFrameRate = 1.0;
+inline constexpr double kMaxFrameRate = 10000.0;
+
 enum class ScriptVerb {
   Action,        // action NAME [DUR]
   Axis,          // axis NAME VALUE [DUR]

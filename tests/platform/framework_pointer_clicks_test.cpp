@@ -51,7 +51,7 @@ class PointerClicks : public testing_support::FrameworkFixture {
   std::string clicked;
 };
 
-TEST_F(PointerClicks, APressClicksTheFrontmostButtonUnderThePointer) {
+TEST_F(PointerClicks, TheFrontmostButtonUnderThePointIsClicked) {
   // Screen pixels from the bottom left: the canvas centre is (960, 540).
   struct Case {
     float x, y;
@@ -74,14 +74,21 @@ TEST_F(PointerClicks, APressClicksTheFrontmostButtonUnderThePointer) {
   }
 }
 
-TEST_F(PointerClicks, TheMouseAndTouchesOfAFramePressThroughTheInput) {
+TEST_F(PointerClicks, APressAndAReleaseOverTheSameButtonClickIt) {
   Play("0.1 mouse-move 1260 740\n"
-       "0.2 mouse 0 0.5\n"          // one click on going down, none while held
-       "0.3 mouse-move 600 540\n"   // moving while held clicks nothing
-       "1.0 touch Began 960 240\n"  // a touch starting on D
-       "1.1 touch Moved 1260 740\n"
-       "1.2 touch Ended 1260 740\n");
-  Step(90);
+       "0.2 mouse 0 0.3\n"          // pressed and let go over A: one click, on the release
+       "1.0 mouse 0 0.5\n"          // pressed on A ...
+       "1.2 mouse-move 580 540\n"   // ... slid off to B and let go there: nothing
+       "2.0 touch Began 960 240\n"  // a finger on D, lifted on D
+       "2.2 touch Ended 960 240\n"
+       "3.0 touch Began 960 240\n"  // on D, lifted over A: nothing
+       "3.1 touch Moved 1260 740\n"
+       "3.2 touch Ended 1260 740\n");
+  Step(21);  // 0.35 s: A is held, not yet clicked
+  EXPECT_EQ(clicked, "");
+  EXPECT_EQ(engine().Find("EventSystem")->GetComponent<engine::EventSystem>()->selected(), engine().Find("Canvas/A"))
+      << "the press selects the button";
+  Step(240);
   EXPECT_EQ(clicked, "AD");
 }
 

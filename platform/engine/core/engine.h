@@ -165,6 +165,11 @@ class Engine {
   bool LoadScene(std::string_view name);
   // Loads at once (before the first frame, or from tests).
   bool LoadSceneNow(std::string_view name);
+  // Hands over a scene's tree built (and checked) ahead of time, detached and
+  // with no lifecycle calls yet: the scene's next load adopts it instead of
+  // building it again. One at a time; a later call replaces it.
+  void KeepBuiltScene(std::string name, std::vector<std::unique_ptr<SceneObject>> objects,
+                      std::vector<SceneObject*> roots);
   const std::string& ActiveSceneName() const { return activeScene_; }
   const std::string& PendingSceneName() const { return pendingScene_; }
   Event<const std::string&> sceneStarting;  // the new scene is the active one, its objects not built yet
@@ -235,6 +240,12 @@ class Engine {
 
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::vector<SceneData> scenes_;
+  struct BuiltScene {
+    std::string name;
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    std::vector<SceneObject*> roots;
+  };
+  BuiltScene built_;
   std::string activeScene_;
   std::string pendingScene_;
   bool quitRequested_ = false;

@@ -157,8 +157,15 @@ SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
 SceneObject::~SceneObject() = default;
 
 std::string SceneObject::Path() const {
-  std::string path = name;
-  for (const SceneObject* p = parent_; p; p = p->parent_) path = p->name + "/" + path;
+  size_t length = 0;
+  for (const SceneObject* p = this; p; p = p->parent_) length += p->name.size() + 1;
+  std::string path(length - 1, '/');
+  size_t end = path.size();
+  for (const SceneObject* p = this; p; p = p->parent_) {
+    end -= p->name.size();
+    path.replace(end, p->name.size(), p->name);
+    if (end) --end;  // the slash before it
+  }
   return path;
 }
 
@@ -193,6 +200,8 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   AttachByType(std::unique_ptr<Component>(c), *type);
   return c;
 }
+
+bool SceneObject::SendMessage(std::string_view operation) { return SendMessage(operation, {}); }
 
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
   bool any = false;

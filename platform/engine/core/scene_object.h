@@ -129,7 +129,8 @@ class SceneObject : public Object {
   Component* AddComponent(std::string_view typeName);
   // Calls `operation` on every component of this object that registers it
   // (a by-name message). False when none has it.
-  bool SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args = {});
+  bool SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args);
+  bool SendMessage(std::string_view operation);  // without arguments
 
   bool IsDestroyPending() const { return destroyPending_; }
   // Its root survives scene changes (Engine::KeepAcrossScenes).
