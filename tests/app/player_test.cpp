@@ -178,6 +178,29 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
   EXPECT_EQ(report["globals"]["2"], true) << script;
 }
 
+TEST_F(Player, ARecordingCarriesItsStartSceneAndTheDeviceClock) {
+  // The study's calendar and clock show the device's date and time: the
+  // machine's own while playing, the recording's in the replay.
+  const std::string demo = Quoted(kSource + "/scenes/demo/game.json");
+  const std::string record = Path("study.input").string(), played = Path("played.json").string();
+  ASSERT_EQ(Program(fmt::format("play {} --scene Study --seconds 2 --record {} --report {} --data-dir {}", demo,
+                                Quoted(record), Quoted(played), Quoted(Path("data1").string()))),
+            0)
+      << errors;
+  const std::string script = Read(record);
+  EXPECT_NE(script.find("\n#@ scene Study\n"), std::string::npos) << script;
+  ASSERT_NE(script.find("\n#@ clock "), std::string::npos) << script;
+  const auto replay = [&](const std::string& extra, const std::string& name) {
+    EXPECT_EQ(Headless(fmt::format("run {} --input {} --report {} --data-dir {} {}", demo, Quoted(record),
+                                   Quoted(Path(name).string()), Quoted(Path(name + ".data").string()), extra)),
+              0)
+        << errors;
+    return Read(Path(name));
+  };
+  EXPECT_EQ(replay("", "replayed.json"), Read(played));
+  EXPECT_NE(replay("--clock 2001-02-03T04:05:06", "other_day.json"), Read(played)) << "the calendar shows the clock";
+}
+
 TEST_F(Player, ClosingTheWindowEndsThePlayAndWritesTheReport) {
   // SDL turns the end signal into the same quit event as the window's close button.
   // The signal goes once the window shows frames (frame 30's screenshot is
