@@ -10,10 +10,13 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/render_command.h"
 #include "app/report.h"
+#include "app/runner.h"
 #include "platform/engine/audio/mixer.h"
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -27,7 +30,6 @@
 namespace app {
 namespace play_window {
 
-constexpr int kBadInput = 2;
 // Game steps run for one shown frame at most; a slower machine drops the
 // rest of the backlog rather than falling ever further behind.
 constexpr int kMaxStepsPerShow = 4;
@@ -37,20 +39,9 @@ constexpr double kAudioAhead = 0.05;
 constexpr int kMaxDrawWidth = 1280, kMaxDrawHeight = 720;
 
 struct PlayArgs {
-  std::string target;
-  std::optional<double> seconds;
-  std::optional<int64_t> frames;
-  double fps = 60.0;
-  bool fpsGiven = false;
-  uint64_t seed = 0;
-  bool seedGiven = false;
-  std::string input;
-  std::string inject;
-  std::string report;
-  std::string record;
-  std::string dataDir;
-  std::vector<std::string> screenshots;  // FRAME:FILE
-  bool verbose = false;
+  RunOptions run;      // as a headless run reads and checks them
+  std::string inject;  // a script whose device lines go through the window's events
+  std::string record;  // where the session is written as an input script
 };
 
 PlayArgs args;
@@ -196,6 +187,13 @@ class Injector {
       case input::ScriptVerb::MouseMove: d.kind = D::Kind::MouseMove, d.x = e.position.x, d.y = e.position.y; break;
       case input::ScriptVerb::GamepadAxis: d.kind = D::Kind::GamepadAxis, d.name = e.name, d.value = e.value; break;
       case input::ScriptVerb::Text: d.kind = D::Kind::Text, d.text = e.text; break;
+      case input::ScriptVerb::Touch:
+        if (e.phase == input::TouchPhase::Stationary) return;  // a finger that stays sends nothing
+        d.kind = D::Kind::Touch, d.index = e.index, d.x = e.position.x, d.y = e.position.y;
+        d.phase = e.phase == input::TouchPhase::Began   ? D::Phase::Began
+                  : e.phase == input::TouchPhase::Moved ? D::Phase::Moved
+                                                        : D::Phase::Ended;
+        break;
       default:
         std::cerr << fmt::format("{}:{}: only device lines can be sent to the window; skipped\n", script_.FileName(), e.line);
         return;
@@ -241,12 +239,12 @@ void KeepScriptLines(const std::string& path, const input::InputScript& script, 
   }
 }
 
-int Play(PlayArgs a) {
+int Play(PlayArgs p) {
+  RunOptions& a = p.run;
   engine::Diagnostics errors;
-  if (!(a.fps > 0.0) || !std::isfinite(a.fps) || a.fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
-  if (a.seconds && (!(*a.seconds >= 0.0) || !std::isfinite(*a.seconds) || *a.seconds > 86400.0))
-    errors.Error("--seconds must be 0 to 86400");
-  if (a.frames && (*a.frames < 0 || *a.frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
+  CheckRunOptions(a, errors);
+  // The speakers take the mix; a second reader of the mixer would take half of it.
+  if (!a.audioOut.empty()) errors.Error("--audio-out is for headless runs: play sounds through the speakers");
   std::vector<ScreenshotAt> shots(a.screenshots.size());
   for (size_t i = 0; i < shots.size(); ++i) {
     std::string error;
@@ -256,6 +254,7 @@ int Play(PlayArgs a) {
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
+  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));
   // The same order as a headless run: the script's session first, then the
   // seed, then the game, so a replay draws the same numbers.
   input::InputScript script;
@@ -264,21 +263,39 @@ int Play(PlayArgs a) {
     if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
     if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
     if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
+    if (a.scene.empty() && script.session().scene) a.scene = *script.session().scene;
+    if (a.clock.empty() && script.session().clock) a.clock = *script.session().clock;
   }
   std::optional<Injector> injector;
-  if (!a.inject.empty()) {
+  if (!p.inject.empty()) {
     input::InputScript injected;
-    if (!input::InputScript::Load(a.inject, injected, errors)) return Fail(errors);
+    if (!input::InputScript::Load(p.inject, injected, errors)) return Fail(errors);
     injector.emplace(std::move(injected));
   }
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
-  if (!runtime.Load(a.target, errors)) return Fail(errors);
+  if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
+  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
+    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
+    return Fail(errors);
+  }
+  runtime.startScene = a.scene;
+  // The device's clock starts where it is told, else at the machine's time
+  // now; either way it then moves with the run's clock, so a recording can
+  // say where it started and a replay shows the same dates and times.
+  engine::DeviceClock& deviceClock = runtime.engine().Service<engine::DeviceClock>();
+  std::optional<engine::LocalDateTime> clockStart =
+      a.clock.empty() ? std::optional(deviceClock.Now()) : engine::LocalDateTime::Parse(a.clock);
+  if (!clockStart) {
+    errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
+    return Fail(errors);
+  }
+  deviceClock.SetStart(*clockStart);
   if (!a.input.empty()) {
     if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
   }
   std::optional<input::ScriptRecorder> recorder;
-  if (!a.record.empty()) {
+  if (!p.record.empty()) {
     recorder.emplace();
     if (!a.input.empty()) KeepScriptLines(a.input, script, *recorder);
   }
@@ -291,6 +308,10 @@ int Play(PlayArgs a) {
   std::vector<std::string> shotFailures;
   AttachScreenshots(e, std::move(shots), &shotFailures);
 
+  // Made before the window and the audio device, so it ends SDL after both are gone.
+  struct EndSdl {
+    ~EndSdl() { engine::platform_io::Shutdown(); }
+  } endSdl;
   engine::platform_io::Window window;
   if (std::string error = window.Open(FromScreen()); !error.empty()) return Fail(error);
   engine::platform_io::AudioDevice speaker;
@@ -354,8 +375,10 @@ int Play(PlayArgs a) {
         speaker.Queue(block.data(), due);
       }
     }
-    // Without vertical sync nothing waits for the display: sleep until the next step is due.
-    if (engine::Screen::vSyncCount() == 0 && backlog < runtime.frameDelta)
+    // Nothing waits for the display without vertical sync, nor when no frame
+    // was shown (a display faster than the game's rate, a hidden window):
+    // sleep until the next step is due.
+    if ((engine::Screen::vSyncCount() == 0 || steps == 0) && backlog < runtime.frameDelta)
       std::this_thread::sleep_for(std::chrono::duration<double>(std::min(runtime.frameDelta - backlog, 0.01)));
   }
 
@@ -363,16 +386,29 @@ int Play(PlayArgs a) {
   for (std::string& failure : shotFailures) errors.Error(std::move(failure));
   if (!errors.empty()) return Fail(errors);
   if (recorder) {
-    const std::string script = recorder->Finish(e.realTime(), a.seed, a.fps, frames);
-    if (!engine::WriteFileAtomically(a.record, script)) return Fail(a.record + ": cannot be written");
+    input::InputScript::Session session;
+    session.seed = a.seed;
+    session.fps = a.fps;
+    session.frames = frames;
+    if (!a.scene.empty()) session.scene = a.scene;
+    session.clock = clockStart->ToString();
+    if (!engine::WriteFileAtomically(p.record, recorder->Finish(e.realTime(), session)))
+      return Fail(p.record + ": cannot be written");
   }
+  const nlohmann::json report = BuildReport(runtime);
   if (!a.report.empty()) {
-    const std::string text = BuildReport(runtime).dump(2) + "\n";
+    const std::string text = report.dump(2) + "\n";
     if (a.report == "-")
-      std::cout << text;
+      std::cout << text << std::flush;
     else if (!engine::WriteFileAtomically(a.report, text))
       return Fail(a.report + ": cannot be written");
   }
+  if (a.summary) (a.report == "-" ? std::cerr : std::cout) << Summary(report);
+  if (a.strict)
+    if (const uint64_t n = engine::Log::ErrorCount(); n > 0) {
+      std::cerr << fmt::format("error: the play logged {} error line(s)\n", n);
+      return kStrictFailure;
+    }
   return 0;
 }
 
@@ -381,27 +417,18 @@ int Play(PlayArgs a) {
 void AddPlayCommand(CLI::App& cli) {
   using namespace play_window;
   command = cli.add_subcommand("play", "Play a game or scene in a window, in real time, with sound");
-  command->add_option("TARGET", args.target, "game file or scene file")->required();
-  auto* seconds = command->add_option("--seconds", args.seconds, "stop after this many seconds of the run's clock");
-  auto* frames = command->add_option("--frames", args.frames, "stop after this many frames");
-  seconds->excludes(frames);
-  command->add_option("--fps", args.fps, "game steps per second; each steps 1/fps (default 60)");
-  command->add_option("--seed", args.seed, "seed of the shared random generator (default 0)");
-  command->add_option("--input", args.input, "input script to replay in the window (a recording replays its session)");
+  command->add_option("TARGET", args.run.target, "game file, scene file, or a folder holding game.json")->required();
+  AddRunOptions(*command, args.run);
   command->add_option("--record", args.record, "write what the player did as an input script to FILE");
-  command->add_option("--report", args.report, "write the JSON report at the end to FILE, or - for standard output");
-  command->add_option("--data-dir", args.dataDir, "where preferences and saves live");
-  command->add_option("--screenshot-at", args.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
   command->add_option("--inject", args.inject, "send the device lines of an input script through the window's events (tests)");
-  command->add_flag("--verbose", args.verbose, "echo log lines to standard error as they are written");
 }
 
 int RunPlayCommandIfParsed() {
   using namespace play_window;
   if (!command || !command->parsed()) return -1;
   PlayArgs a = args;
-  a.fpsGiven = command->get_option("--fps")->count() > 0;
-  a.seedGiven = command->get_option("--seed")->count() > 0;
+  a.run.fpsGiven = command->get_option("--fps")->count() > 0;
+  a.run.seedGiven = !a.run.seedText.empty();
   return Play(std::move(a));
 }
 

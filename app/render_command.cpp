@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
@@ -136,6 +137,16 @@ int RenderCommand(int argc, char** argv) {
   engine::Random::Seed(seed);
   runtime.dataDir = dataDir.empty() ? render_frames::DefaultDataDir() : std::filesystem::path(dataDir);
   if (!runtime.Load(target, errors)) return render_frames::Fail(errors);
+  // A recorded session's start scene and device clock, as it was played.
+  if (const auto& scene = script.session().scene) {
+    if (!runtime.engine().HasScene(*scene)) {
+      errors.Error(fmt::format("{}: the game has no scene '{}'", input, *scene));
+      return render_frames::Fail(errors);
+    }
+    runtime.startScene = *scene;
+  }
+  if (const auto& clock = script.session().clock)
+    runtime.engine().Service<engine::DeviceClock>().SetStart(*engine::LocalDateTime::Parse(*clock));
   if (!input.empty()) {
     if (!script.CheckNames(runtime.input(), errors)) return render_frames::Fail(errors);
     runtime.SetScript(std::move(script));

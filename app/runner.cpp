@@ -91,6 +91,8 @@ int Run(RunOptions& a) {
     if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
     if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
     if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
+    if (a.scene.empty() && script.session().scene) a.scene = *script.session().scene;
+    if (a.clock.empty() && script.session().clock) a.clock = *script.session().clock;
   }
   engine::Random::Seed(a.seed);
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);

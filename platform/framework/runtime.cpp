@@ -8,6 +8,7 @@
 #include "platform/framework/action_list.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"
+#include "platform/framework/pointer_clicks.h"
 #include "platform/framework/save_system.h"
 
 namespace framework {
@@ -110,6 +111,7 @@ void Runtime::Step(double delta) {
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
   if (beforeSample) beforeSample(engine_.realTime(), input_.GetDevices());
   input_.BeginFrame(delta);
+  engine_.Service<InterfacePointer>().Update();
   engine_.RunFrame();
 }
 

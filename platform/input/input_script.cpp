@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/file_read.h"
 #include "platform/input/input_system.h"
 
@@ -348,16 +349,29 @@ std::string_view ScriptVerbName(ScriptVerb verb) {
 
 namespace {
 
-// `#@ seed N`, `#@ fps F`, `#@ frames N`: "" when the line is none of them or
-// a good one, else what is wrong with it.
+// `#@ seed N`, `#@ fps F`, `#@ frames N`, `#@ scene NAME`, `#@ clock
+// DATE-TIME`: "" when the line is none of them or a good one, else what is
+// wrong with it.
 std::string ParseSessionLine(std::string_view line, InputScript::Session& session) {
   while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
   if (line.substr(0, 2) != "#@") return {};
+  constexpr const char* kForm =
+      "a session line reads \"#@ seed N\", \"#@ fps F\", \"#@ frames N\", \"#@ scene NAME\" or \"#@ clock "
+      "YYYY-MM-DDTHH:MM:SS\"";
   std::istringstream in{std::string(line.substr(2))};
   std::string key, value, extra;
-  in >> key >> value;
-  if (key.empty() || value.empty() || (in >> extra))
-    return "a session line reads \"#@ seed N\", \"#@ fps F\" or \"#@ frames N\"";
+  in >> key;
+  if (key == "scene") {  // the rest of the line: a scene's name may hold spaces
+    std::string name;
+    std::getline(in, name);
+    while (!name.empty() && IsSpace(name.front())) name.erase(name.begin());
+    while (!name.empty() && IsSpace(name.back())) name.pop_back();
+    if (name.empty()) return kForm;
+    session.scene = name;
+    return {};
+  }
+  in >> value;
+  if (key.empty() || value.empty() || (in >> extra)) return kForm;
   char* end = nullptr;
   errno = 0;
   if (key == "seed") {
@@ -366,16 +380,20 @@ std::string ParseSessionLine(std::string_view line, InputScript::Session& sessio
     session.seed = uint64_t(v);
   } else if (key == "fps") {
     const double v = std::strtod(value.c_str(), &end);
-    if (*end || !std::isfinite(v) || !(v > 0.0) || v > 10000.0)
-      return fmt::format("bad fps \"{}\": expected a number above 0 and at most 10000", value);
+    if (*end || !(v >= kMinFrameRate && v <= kMaxFrameRate))
+      return fmt::format("bad fps \"{}\": expected a number from {} to {}", value, kMinFrameRate, kMaxFrameRate);
     session.fps = v;
   } else if (key == "frames") {
     const long long v = std::strtoll(value.c_str(), &end, 10);
     if (*end || errno || v < 0 || v > 10'000'000)
       return fmt::format("bad frames \"{}\": expected a whole number from 0 to 10000000", value);
     session.frames = int64_t(v);
+  } else if (key == "clock") {
+    const auto start = engine::LocalDateTime::Parse(value);
+    if (!start) return fmt::format("bad clock \"{}\": expected a date and time YYYY-MM-DDTHH:MM:SS", value);
+    session.clock = start->ToString();
   } else {
-    return fmt::format("unknown session line \"#@ {}\" (expected seed, fps or frames)", key);
+    return fmt::format("unknown session line \"#@ {}\" (expected seed, fps, frames, scene or clock)", key);
   }
   return {};
 }

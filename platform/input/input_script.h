@@ -5,7 +5,8 @@
 // double quotes starts a comment; blank lines are ignored. The verbs and
 // their timing are documented in docs/input.md; ScriptedDevice plays them.
 // A recorded session also says how it ran, in lines of their own that read
-// as comments elsewhere: `#@ seed N`, `#@ fps F`, `#@ frames N`.
+// as comments elsewhere: `#@ seed N`, `#@ fps F`, `#@ frames N`, `#@ scene
+// NAME`, `#@ clock YYYY-MM-DDTHH:MM:SS`.
 
 #include <optional>
 #include <string>
@@ -81,6 +82,8 @@ class InputScript {
     std::optional<uint64_t> seed;
     std::optional<double> fps;
     std::optional<int64_t> frames;
+    std::optional<std::string> scene;  // the scene it started in, when not the game's start scene
+    std::optional<std::string> clock;  // the device's date and time at its start, "YYYY-MM-DDTHH:MM:SS"
   };
   const Session& session() const { return session_; }
 

@@ -68,7 +68,7 @@ void ScriptRecorder::Frame(double time, const Devices& d) {
   first_ = false;
 }
 
-std::string ScriptRecorder::Finish(double endTime, uint64_t seed, double fps, int64_t frames) const {
+std::string ScriptRecorder::Finish(double endTime, const InputScript::Session& session) const {
   std::vector<Line> lines = lines_;
   for (const auto& [verbAndName, since] : open_)
     lines.push_back({since, int(lines.size()), fmt::format("{} {}", verbAndName, ExactNumber(endTime - since + 1.0))});
@@ -76,7 +76,11 @@ std::string ScriptRecorder::Finish(double endTime, uint64_t seed, double fps, in
     return a.time != b.time ? a.time < b.time : a.order < b.order;
   });
   std::string out = "# A session recorded in the window; `vellquarin run TARGET --input FILE` replays it.\n";
-  out += fmt::format("#@ seed {}\n#@ fps {}\n#@ frames {}\n", seed, ExactNumber(fps), frames);
+  if (session.seed) out += fmt::format("#@ seed {}\n", *session.seed);
+  if (session.fps) out += fmt::format("#@ fps {}\n", ExactNumber(*session.fps));
+  if (session.frames) out += fmt::format("#@ frames {}\n", *session.frames);
+  if (session.scene) out += fmt::format("#@ scene {}\n", *session.scene);
+  if (session.clock) out += fmt::format("#@ clock {}\n", *session.clock);
   for (const Line& l : lines)
     if (l.time <= endTime + 1e-6) out += ExactNumber(l.time) + " " + l.text + "\n";  // kept lines past the end did not happen
   return out;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/input/devices.h"
+#include "platform/input/input_script.h"
 
 namespace input {
 
@@ -38,7 +39,7 @@ class ScriptRecorder {
   void Keep(double time, std::string line);
 
   // The script, with its session lines; holds still open at `endTime` last past it.
-  std::string Finish(double endTime, uint64_t seed, double fps, int64_t frames) const;
+  std::string Finish(double endTime, const InputScript::Session& session) const;
 
  private:
   struct Line {

@@ -70,9 +70,15 @@ class Player : public ::testing::Test {
     // A free display searched from a number of this process's own, so that
     // players started at once (ctest -j) do not race for the same one.
     const int display = 100 + int(::getpid() % 5000);
-    const std::string line = fmt::format("SDL_AUDIODRIVER=dummy XDG_DATA_HOME={} xvfb-run -a -n {} sh -c {} >{} 2>{}",
-                                         Quoted(Path("xdg").string()), display, Quoted(inner),
-                                         Quoted(Path("out.txt").string()), Quoted(Path("err.txt").string()));
+    // No sound card, the window drawn without a graphics driver (the same on
+    // every machine), and in sanitizer builds the leak checker leaving the
+    // display libraries' own memory alone.
+    const std::string lsan = "suppressions=" + kSource + "/tests/support/player_lsan.supp";
+    const std::string line = fmt::format(
+        "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software LSAN_OPTIONS={} XDG_DATA_HOME={} "
+        "xvfb-run -a -n {} sh -c {} >{} 2>{}",
+        Quoted(lsan), Quoted(Path("xdg").string()), display, Quoted(inner), Quoted(Path("out.txt").string()),
+        Quoted(Path("err.txt").string()));
     const int status = std::system(line.c_str());
     errors = Read(Path("err.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -114,7 +120,7 @@ TEST_F(Player, PlaysTheDemoInAWindowAndTakesAScreenshotThroughIt) {
 
 TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
   // Synthetic device events through the window's own event queue, as a
-  // person would press them: keys, mouse, gamepad and typed text.
+  // person would press them: keys, mouse, gamepad, typed text and a touch.
   const std::string session = Write("session.input",
                                     "0.4  key Space\n"
                                     "0.9  mouse-move 400 300\n"
@@ -122,6 +128,9 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
                                     "2.5  key E 0.3\n"
                                     "3.1  gamepad-axis LeftX 0.5 0.4\n"
                                     "3.3  text \"ab c\"\n"
+                                    "3.6  touch Began 500 500\n"
+                                    "3.7  touch Moved 520 505\n"
+                                    "3.8  touch Ended 520 505\n"
                                     "4.5  gamepad A\n"
                                     "5.0  key RightArrow 0.5\n");
   // A script played in the window at the same time: its lines that bypass
@@ -145,6 +154,8 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
   EXPECT_NE(script.find(" key Space "), std::string::npos) << script;
   EXPECT_NE(script.find(" gamepad A "), std::string::npos) << script;
   EXPECT_NE(script.find(" text \"ab c\"\n"), std::string::npos) << script;
+  EXPECT_NE(script.find(" touch Began "), std::string::npos) << script;
+  EXPECT_NE(script.find(" touch Ended "), std::string::npos) << script;
   EXPECT_NE(script.find("\n5.5 call TOVELANDRA WaypointWalker.GoTo 1   # back to the pond\n"), std::string::npos)
       << script;
   EXPECT_EQ(script.find("set global 2 false"), std::string::npos) << script;
@@ -167,16 +178,44 @@ TEST_F(Player, ASessionRecordedInTheWindowReplaysHeadlessToTheSameReport) {
   EXPECT_EQ(report["globals"]["2"], true) << script;
 }
 
+TEST_F(Player, ARecordingCarriesItsStartSceneAndTheDeviceClock) {
+  // The study's calendar and clock show the device's date and time: the
+  // machine's own while playing, the recording's in the replay.
+  const std::string demo = Quoted(kSource + "/scenes/demo/game.json");
+  const std::string record = Path("study.input").string(), played = Path("played.json").string();
+  ASSERT_EQ(Program(fmt::format("play {} --scene Study --seconds 2 --record {} --report {} --data-dir {}", demo,
+                                Quoted(record), Quoted(played), Quoted(Path("data1").string()))),
+            0)
+      << errors;
+  const std::string script = Read(record);
+  EXPECT_NE(script.find("\n#@ scene Study\n"), std::string::npos) << script;
+  ASSERT_NE(script.find("\n#@ clock "), std::string::npos) << script;
+  const auto replay = [&](const std::string& extra, const std::string& name) {
+    EXPECT_EQ(Headless(fmt::format("run {} --input {} --report {} --data-dir {} {}", demo, Quoted(record),
+                                   Quoted(Path(name).string()), Quoted(Path(name + ".data").string()), extra)),
+              0)
+        << errors;
+    return Read(Path(name));
+  };
+  EXPECT_EQ(replay("", "replayed.json"), Read(played));
+  EXPECT_NE(replay("--clock 2001-02-03T04:05:06", "other_day.json"), Read(played)) << "the calendar shows the clock";
+}
+
 TEST_F(Player, ClosingTheWindowEndsThePlayAndWritesTheReport) {
   // SDL turns the end signal into the same quit event as the window's close button.
-  const std::string report = Path("report.json").string();
-  ASSERT_EQ(Program(fmt::format("play {} --report {} --data-dir {}", Quoted(kSource + "/scenes/walkway/game.json"),
-                                Quoted(report), Quoted(Path("data").string())),
-                    "{} & p=$!; sleep 2; kill -TERM $p; wait $p"),
+  // The signal goes once the window shows frames (frame 30's screenshot is
+  // written), however slow the build is to start.
+  const std::string report = Path("report.json").string(), shown = Path("shown.png").string();
+  ASSERT_EQ(Program(fmt::format("play {} --seconds 60 --report {} --screenshot-at 30:{} --data-dir {}",
+                                Quoted(kSource + "/scenes/walkway/game.json"), Quoted(report), Quoted(shown),
+                                Quoted(Path("data").string())),
+                    "{} & p=$!; n=0; while [ ! -e " + Quoted(shown) +
+                        " ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done; kill -TERM $p; wait $p"),
             0)
       << errors;
   const auto r = nlohmann::json::parse(Read(report));
-  EXPECT_GT(r["frames"].get<int64_t>(), 0);
+  EXPECT_GE(r["frames"].get<int64_t>(), 30);
+  EXPECT_LT(r["frames"].get<int64_t>(), 3600) << "the play did not end on the signal";
 }
 
 }  // namespace

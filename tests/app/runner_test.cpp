@@ -281,3 +281,63 @@ TEST(Summary, RoundsNumbersForPeople) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Runner, ARecordedSessionGivesTheRunItsFrameRateAndLengthUnlessTheCommandLineDoes) {
+  const std::string script = Write("session.input", "#@ seed 9\n#@ fps 30\n#@ frames 45\n0.5 action InteractionA\n");
+  struct Case {
+    std::vector<std::string> options;
+    int frames;
+    double time;
+  };
+  const std::vector<Case> cases = {
+      {{}, 45, 1.5},
+      {{"--fps", "60"}, 45, 0.75},
+      {{"--frames", "12"}, 12, 0.4},
+      {{"--seconds", "1"}, 30, 1.0},
+  };
+  for (const Case& c : cases) {
+    const std::string out = (dir / "r.json").string();
+    std::vector<std::string> args = {"run", kDemo, "--input", script, "--report", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(RunCli(args), 0) << lastError;
+    const auto report = nlohmann::json::parse(Read(out));
+    EXPECT_EQ(report["frames"], c.frames) << testing::PrintToString(c.options);
+    EXPECT_NEAR(report["time"].get<double>(), c.time, 1e-9) << testing::PrintToString(c.options);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runner, TheDemosLanguageMenuIsWorkedWithTheMouseAndTouches) {
+  // The language menu's arrows where the renderer draws them (canvas centre
+  // at 960, 540): Next at (1220, 500), Previous at (700, 500).
+  struct Case {
+    std::string script;
+    std::string language;
+  };
+  const std::vector<Case> cases = {
+      {"", "English"},
+      {"0.5 mouse-move 1220 500\n0.6 mouse 0\n", "Deutsch"},
+      {"0.5 mouse-move 1220 500\n0.6 mouse 0\n0.7 mouse 0\n", "Français"},
+      {"0.5 touch Began 700 500\n0.6 touch Ended 700 500\n", "Brazilian Portuguese"},
+      {"0.5 mouse-move 1220 500\n0.6 mouse 0 0.2\n0.7 mouse-move 700 500\n", "English"},  // slid off: no click
+  };
+  const std::string demo = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string script = Write("clicks.input", cases[i].script + "\n");
+    const std::string out = (dir / "r.json").string(), data = (dir / ("data" + std::to_string(i))).string();
+    ASSERT_EQ(RunCli({"run", demo, "--input", script, "--seconds", "1.5", "--report", out, "--data-dir", data}), 0)
+        << lastError;
+    const nlohmann::json report = nlohmann::json::parse(Read(out));
+    std::string shown;
+    for (const auto& o : report["objects"])
+      if (o["path"] == "FirstLaunch/LanguageSelect/Language/Value") shown = o["components"]["TextLabel"]["text"];
+    EXPECT_EQ(shown, cases[i].language) << cases[i].script;
+  }
+}
+
+}  // namespace

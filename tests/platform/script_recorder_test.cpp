@@ -62,7 +62,13 @@ RoundTrip Record(const std::vector<Doing>& frames, double fps) {
       r.played.push_back(Sampled(live.GetDevices()));
       live.BeginFrame(dt);
     }
-    r.script = recorder.Finish(clock, 7, fps, int64_t(frames.size()));
+    input::InputScript::Session session;
+    session.seed = 7;
+    session.fps = fps;
+    session.frames = int64_t(frames.size());
+    session.scene = "The Pond";
+    session.clock = "2026-12-24T18:30:00";
+    r.script = recorder.Finish(clock, session);
   }
   input::InputScript script;
   engine::Diagnostics problems;
@@ -70,6 +76,8 @@ RoundTrip Record(const std::vector<Doing>& frames, double fps) {
   EXPECT_EQ(script.session().seed, 7u);
   EXPECT_EQ(script.session().fps, fps);
   EXPECT_EQ(script.session().frames, int64_t(frames.size()));
+  EXPECT_EQ(script.session().scene, "The Pond");
+  EXPECT_EQ(script.session().clock, "2026-12-24T18:30:00");
   input::InputSystem replay;
   input::ScriptedDevice device(std::move(script));
   NoHooks hooks;
@@ -166,12 +174,56 @@ TEST(ScriptRecorder, TheScriptIsInTheDocumentedVerbsWithItsSessionLines) {
                              4.0);
   EXPECT_EQ(r.script,
             "# A session recorded in the window; `vellquarin run TARGET --input FILE` replays it.\n"
-            "#@ seed 7\n#@ fps 4\n#@ frames 4\n"
+            "#@ seed 7\n#@ fps 4\n#@ frames 4\n#@ scene The Pond\n#@ clock 2026-12-24T18:30:00\n"
             "0.25 key Return 0.75\n"
             "0.5 text \"hi\"\n"
             "0.5 touch Began 1 2 2\n"
             "0.75 mouse-move 3 4\n"
             "0.75 gamepad-axis LeftY -0.5\n");
+}
+
+TEST(ScriptRecorder, SessionLinesAreReadAndBadOnesRefusedWithTheirPlace) {
+  const char* kForm =
+      "s.input: 1:1: a session line reads \"#@ seed N\", \"#@ fps F\", \"#@ frames N\", \"#@ scene NAME\" or "
+      "\"#@ clock YYYY-MM-DDTHH:MM:SS\"";
+  struct Case {
+    const char* text;
+    const char* problem;  // "" when it reads
+  };
+  const std::vector<Case> cases = {
+      {"#@ seed 18446744073709551615\n#@ fps 59.94\n#@ frames 0\n#@ scene  Zoo Map \n#@ clock 2026-02-28T07:05\n", ""},
+      {"  #@ fps 30   \n1 key A\n", ""},
+      {"# @ seed x  (an ordinary comment)\n", ""},
+      {"1 key A\n#@ seed -1\n", "s.input: 2:1: bad seed \"-1\": expected a whole number, 0 or more"},
+      {"#@ seed 18446744073709551616\n", "s.input: 1:1: bad seed \"18446744073709551616\": expected a whole number, 0 or more"},
+      {"#@ fps 0.5\n", "s.input: 1:1: bad fps \"0.5\": expected a number from 1 to 10000"},
+      {"#@ fps nan\n", "s.input: 1:1: bad fps \"nan\": expected a number from 1 to 10000"},
+      {"#@ frames 1.5\n", "s.input: 1:1: bad frames \"1.5\": expected a whole number from 0 to 10000000"},
+      {"#@ frames 10000001\n", "s.input: 1:1: bad frames \"10000001\": expected a whole number from 0 to 10000000"},
+      {"#@ clock 2026-02-30T10:00:00\n", "s.input: 1:1: bad clock \"2026-02-30T10:00:00\": expected a date and time YYYY-MM-DDTHH:MM:SS"},
+      {"#@ speed 2\n", "s.input: 1:1: unknown session line \"#@ speed\" (expected seed, fps, frames, scene or clock)"},
+      {"#@ seed\n", kForm},
+      {"#@ seed 1 2\n", kForm},
+      {"#@ scene   \n", kForm},
+  };
+  for (const Case& c : cases) {
+    input::InputScript script;
+    engine::Diagnostics problems;
+    const bool ok = input::InputScript::Parse(c.text, "s.input", script, problems);
+    EXPECT_EQ(ok, *c.problem == '\0') << c.text;
+    EXPECT_EQ(problems.Text(), c.problem) << c.text;
+  }
+  input::InputScript script;
+  engine::Diagnostics problems;
+  ASSERT_TRUE(input::InputScript::Parse(cases[0].text, "s.input", script, problems));
+  EXPECT_EQ(script.session().seed, 18446744073709551615u);
+  EXPECT_EQ(script.session().fps, 59.94);
+  EXPECT_EQ(script.session().frames, 0);
+  EXPECT_EQ(script.session().scene, "Zoo Map");
+  EXPECT_EQ(script.session().clock, "2026-02-28T07:05:00");
+  ASSERT_TRUE(input::InputScript::Parse("1 key A\n", "s.input", script, problems));
+  EXPECT_FALSE(script.session().seed || script.session().fps || script.session().frames || script.session().scene ||
+               script.session().clock);
 }
 
 }  // namespace

@@ -266,8 +266,22 @@ void Window::Inject(const DeviceEvent& d, int screenWidth, int screenHeight) {
       e.caxis.value = Sint16(std::lround(v * 32767.f));
       break;
     }
-    case DeviceEvent::Kind::Touch:
-      return;  // fingers need a touch device; not sent
+    case DeviceEvent::Kind::Touch: {
+      // A finger on a touch device of its own; the system has no "cancelled", so it lifts.
+      int wx = 0, wy = 0, ww = 1, wh = 1;
+      ToWindow(d.x, d.y, screenWidth, screenHeight, wx, wy);
+      SDL_GetWindowSize(W(window_), &ww, &wh);
+      e.type = d.phase == DeviceEvent::Phase::Began   ? SDL_FINGERDOWN
+               : d.phase == DeviceEvent::Phase::Moved ? SDL_FINGERMOTION
+                                                      : SDL_FINGERUP;
+      e.tfinger.touchId = 1;
+      e.tfinger.fingerId = 1000 + d.index;
+      e.tfinger.x = float(wx) / float(std::max(ww, 1));
+      e.tfinger.y = float(wy) / float(std::max(wh, 1));
+      e.tfinger.pressure = 1.f;
+      e.tfinger.windowID = windowId;
+      break;
+    }
   }
   SDL_PushEvent(&e);
 }
@@ -329,6 +343,33 @@ void Window::PollEvents(int screenWidth, int screenHeight, std::vector<DeviceEve
       case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) controllers_.push_back(c);
         continue;
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        SDL_GameController* gone = SDL_GameControllerFromInstanceID(e.cdevice.which);
+        for (auto it = controllers_.begin(); it != controllers_.end();) {
+          if (*it == gone) {
+            SDL_GameControllerClose(gone);  // once for each open
+            it = controllers_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+        // What it held is let go, and its sticks rest.
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+          if (const char* name = ButtonName(b)) {
+            DeviceEvent up;
+            up.kind = DeviceEvent::Kind::GamepadButton;
+            up.name = name;
+            out.push_back(std::move(up));
+          }
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+          if (const char* name = AxisName(a)) {
+            DeviceEvent rest;
+            rest.kind = DeviceEvent::Kind::GamepadAxis;
+            rest.name = name;
+            out.push_back(std::move(rest));
+          }
+        continue;
+      }
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP: {
         const char* name = ButtonName(e.cbutton.button);
@@ -413,5 +454,7 @@ void AudioDevice::Queue(const float* samples, int frames) {
   if (device_ == 0 || frames <= 0) return;
   SDL_QueueAudio(device_, samples, Uint32(size_t(frames) * size_t(channels_) * sizeof(float)));
 }
+
+void Shutdown() { SDL_Quit(); }
 
 }  // namespace engine::platform_io

@@ -101,4 +101,8 @@ class AudioDevice {
   int channels_ = 2;
 };
 
+// Ends SDL once the window and the audio device are gone (frees what SDL
+// keeps for the whole program); call it last.
+void Shutdown();
+
 }  // namespace engine::platform_io
