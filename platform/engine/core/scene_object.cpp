@@ -150,6 +150,8 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
 SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
   auto t = std::make_unique<Transform>();
   t->object_ = this;
+  t->transform_ = t.get();
+  transform_ = t.get();
   t->type_ = &TypeRegistry::For<Transform>();
   components_.push_back(std::move(t));
 }
@@ -183,6 +185,7 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::AttachByType(std::unique_ptr<Component> component, const ComponentType& type) {
   component->object_ = this;
+  component->transform_ = &transform();
   component->type_ = &type;
   Component* raw = component.get();
   components_.push_back(std::move(component));

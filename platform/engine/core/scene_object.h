@@ -69,7 +69,7 @@ class SceneObject : public Object {
   std::string tag = "Untagged";
   int layer = 0;  // 0..31
 
-  Transform& transform() const { return *static_cast<Transform*>(components_.front().get()); }
+  Transform& transform() const { return *transform_; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -151,6 +151,7 @@ class SceneObject : public Object {
   void AttachByType(std::unique_ptr<Component> component, const ComponentType& type);
 
   std::vector<std::unique_ptr<Component>> components_;
+  Transform* transform_ = nullptr;  // components_.front(), kept at hand
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;  // in sibling order; owned by the object store
   bool activeSelf_ = true;
