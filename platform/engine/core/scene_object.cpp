@@ -1,6 +1,7 @@
 #include "platform/engine/core/scene_object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -19,25 +20,46 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-glm::mat4 Transform::LocalToWorld() const {
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+uint64_t gWorldVersion = 0;
+
+}  // namespace
+
+const glm::mat4& Transform::World() const {
+  const Transform* p = parent();
+  const glm::mat4* parentMatrix = p ? &p->World() : nullptr;
+  const uint64_t parentVersion = p ? p->world_.version : 0;
+  WorldCache& w = world_;
+  if (w.version != 0 && w.parent == p && w.parentVersion == parentVersion && SameBits(w.position, localPosition) &&
+      SameBits(w.rotation, localRotation) && SameBits(w.scale, localScale))
+    return w.matrix;
   glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
                 glm::scale(glm::mat4(1.f), localScale);
-  if (const Transform* p = parent()) m = p->LocalToWorld() * m;
-  return m;
+  if (parentMatrix) m = *parentMatrix * m;
+  w.matrix = m;
+  w.position = localPosition;
+  w.rotation = localRotation;
+  w.scale = localScale;
+  w.parent = p;
+  w.parentVersion = parentVersion;
+  w.version = ++gWorldVersion;
+  return w.matrix;
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Transform::LocalToWorld() const { return World(); }
 
-Vector3 Transform::position() const {
-  if (const Transform* p = parent()) return Vector3(p->LocalToWorld() * glm::vec4(localPosition, 1.f));
-  return localPosition;
-}
+glm::mat4 Transform::WorldToLocal() const { return glm::inverse(World()); }
 
-void Transform::SetPosition(const Vector3& world) {
-  if (const Transform* p = parent())
-    localPosition = Vector3(p->WorldToLocal() * glm::vec4(world, 1.f));
-  else
-    localPosition = world;
+Vector3 Transform::ChildPosition() const { return Vector3(parent()->World() * glm::vec4(localPosition, 1.f)); }
+
+void Transform::SetChildPosition(const Vector3& world) {
+  localPosition = Vector3(glm::inverse(parent()->World()) * glm::vec4(world, 1.f));
 }
 
 Quaternion Transform::rotation() const {

@@ -6,6 +6,7 @@
 // component. Objects are owned by the engine (or, while a file is being
 // built, by the builder); reach them across frames through Ref<SceneObject>.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ class Transform : public Component {
   Vector3 localScale{1.f};
 
   // world placement
-  Vector3 position() const;
+  Vector3 position() const;  // the local position itself for a top object
   void SetPosition(const Vector3& world);
   Quaternion rotation() const;
   void SetRotation(const Quaternion& world);
@@ -58,6 +59,26 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int GetSiblingIndex() const;
+
+ private:
+  // The local-to-world matrix as last made, with what it was made from (the
+  // local placement, bit for bit, and the parent's matrix version). Reading
+  // it makes it again only when one of those changed, so writing a position
+  // costs nothing until someone reads a world value below it.
+  struct WorldCache {
+    glm::mat4 matrix{1.f};
+    Vector3 position{0.f};
+    Quaternion rotation{1.f, 0.f, 0.f, 0.f};
+    Vector3 scale{1.f};
+    const Transform* parent = nullptr;
+    uint64_t parentVersion = 0;
+    uint64_t version = 0;  // unique per making; 0 = never made
+  };
+  const glm::mat4& World() const;
+  Vector3 ChildPosition() const;
+  void SetChildPosition(const Vector3& world);
+
+  mutable WorldCache world_;
 };
 
 class SceneObject : public Object {
@@ -161,5 +182,14 @@ class SceneObject : public Object {
   bool kept_ = false;  // survives scene changes
   size_t storeIndex_ = 0;  // place in the owning ObjectStore
 };
+
+inline Vector3 Transform::position() const { return object().parent() ? ChildPosition() : localPosition; }
+
+inline void Transform::SetPosition(const Vector3& world) {
+  if (object().parent())
+    SetChildPosition(world);
+  else
+    localPosition = world;
+}
 
 }  // namespace engine
