@@ -60,6 +60,10 @@ class Transform : public Component {
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int GetSiblingIndex() const;
 
+  // Transforms are kept side by side in blocks of their own (see scene_object.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
  private:
   // The local-to-world matrix as last made, with what it was made from (the
   // local placement, bit for bit, and the parent's matrix version). Reading
@@ -85,6 +89,10 @@ class SceneObject : public Object {
  public:
   explicit SceneObject(std::string name = "Object");
   ~SceneObject() override;
+
+  // Objects are kept side by side in blocks of their own (see scene_object.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   std::string name;
   std::string tag = "Untagged";
