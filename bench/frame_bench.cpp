@@ -4,7 +4,8 @@
 //   ns_per_obj_frame  wall time of the measured frames / (frames x objects)
 //   ratio             ns_per_obj_frame over its bare loop in the same run
 //                     (bench_support.h: plain structs stepping by a velocity,
-//                     plain structs shaking by noise, or bare coroutines)
+//                     shaking by noise, or breathing into a ring of text
+//                     lines, or bare coroutines)
 //   allocs_per_frame  global operator new calls per measured frame
 //   load_ms           reading the file and building the scene, once
 //   read_ms           the part of load_ms spent reading and validating the file
@@ -196,7 +197,7 @@ void BM_Breather(benchmark::State& state) {
     return Placed(i, R"({"type": "SpriteSineBreather", "fields": {"_speed": 2, "_power": [1, 0.5]}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareBreatheNsPerObject());
 }
 BENCHMARK(BM_Breather)->Unit(benchmark::kMicrosecond);
 

@@ -210,9 +210,18 @@ class Engine {
   std::vector<std::unique_ptr<EngineService>> services_;
   std::vector<std::unique_ptr<SceneObject>> store_;  // owns every attached object
   std::vector<SceneObject*> roots_;
-  // Tick lists hold ids, so a destroyed component simply stops resolving.
+  // Components waiting for their first tick, by id (a destroyed one stops resolving).
   std::vector<ObjectId> pendingFirst_;
-  std::vector<ObjectId> ticks_, lateTicks_, physicsTicks_;
+  // The components that override each tick phase (kTickPhase order), in the
+  // order they were registered. Each component knows its slot; destroying it
+  // clears the slot and the frame's end closes the gaps, so a frame walks
+  // plain pointers with no look-up.
+  enum TickPhase { kFramePhase = 0, kLatePhase = 1, kPhysicsPhase = 2 };
+  std::vector<Component*> tickLists_[3];
+  void AddToTickLists(Component& c);
+  void RemoveFromTickLists(Component& c);
+  template <void (Component::*Hook)()>
+  void RunTicks(TickPhase phase);
   std::vector<Ref<SceneObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   bool inFrame_ = false;

@@ -73,7 +73,6 @@ class TreeBuilder : public Resolver {
   std::vector<Scope> scopes_;
   std::vector<PendingFields> pending_;
   size_t currentScope_ = 0;
-  std::vector<std::unique_ptr<Json>> ownedJson_;  // template copies kept alive for pass 2
 };
 
 // Reads a JSON file; on failure returns nullopt and records the problem (with
