@@ -5,161 +5,130 @@
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
-#include "src/shell/foundation/foundation.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace game {
 
-using engine::Ref;
-using engine::Scheduler;
-using engine::Sequence;
+using engine::Log;
 
-namespace {
+// ---------------------------------------------------------- AnimatedLight
 
-// Bulbs the programs write to: the ones still there.
-template <class F>
-void ForEachBulb(const std::vector<Ref<AnimatedLight>>& lights, F f) {
-  for (size_t k = 0; k < lights.size(); ++k)
-    if (AnimatedLight* bulb = lights[k].get()) f(*bulb, k);
-}
-
-}  // namespace
-
-// ------------------------------------------------------------- AnimatedLight
-
-void AnimatedLight::OnCreate() {
-  if (!_renderer) _renderer = object().GetComponent<engine::SpriteRenderer>();
-}
+void AnimatedLight::OnCreate() { _renderer = object().GetComponent<engine::SpriteRenderer>(); }
 
 void AnimatedLight::SetSpriteID(int value) {
   _spriteID = value;
-  if (!_renderer) _renderer = object().GetComponent<engine::SpriteRenderer>();
-  engine::SpriteRenderer* renderer = _renderer.get();
-  if (!renderer) {
-    LogMissing(*this, "sprite renderer");
+  if (!_renderer) _renderer = object().GetComponent<engine::SpriteRenderer>();  // set by name before creation
+  engine::SpriteRenderer* r = _renderer.get();
+  if (!r) return;
+  if (value == -1) {
+    r->sprite = nullptr;
     return;
   }
-  if (value == kOff) {
-    renderer->sprite = nullptr;
+  if (value < 0 || value >= int(_sprites.size())) {
+    if (!reported_)
+      Log::Error(fmt::format("'{}': AnimatedLight has no sprite {} ({} sprite(s)); it shows none.", object().Path(),
+                             value, _sprites.size()));
+    reported_ = true;
+    r->sprite = nullptr;
     return;
   }
-  if (value < 0 || size_t(value) >= _sprites.size()) {
-    if (!reportedSprite_)
-      engine::Log::Error(fmt::format("'{}': AnimatedLight has no sprite {} (it has {}).", object().Path(), value,
-                                     _sprites.size()));
-    reportedSprite_ = true;
-    renderer->sprite = nullptr;
-    return;
-  }
-  renderer->sprite = _sprites[size_t(value)];
+  r->sprite = _sprites[size_t(value)];
 }
 
-// ------------------------------------------------------------ LightsAnimator
+// --------------------------------------------------------- LightsAnimator
 
-void LightsAnimator::OnFirstTick() { Scheduler::Current().StartTied(Program(this), object().id()); }
-
-void LightsAnimator::SetAll(int sprite) {
-  ForEachBulb(_lights, [&](AnimatedLight& bulb, size_t) { bulb.SetSpriteID(sprite); });
+void LightsAnimator::SetAll(int spriteID) {
+  for (const auto& light : _lights)
+    if (AnimatedLight* l = light.get()) l->SetSpriteID(spriteID);
 }
 
-Sequence LightsAnimator::Program(Ref<LightsAnimator> self) {
+void LightsAnimator::OnFirstTick() { StartSequence(Program()); }
+
+engine::Sequence LightsAnimator::Program() {
   for (;;) {
-    for (int chase = 0; chase < kChases; ++chase) {
-      co_await Scheduler::Current().StartTied(Chase(self), self->object().id());
-      if (!self) co_return;
-    }
-    co_await Scheduler::Current().StartTied(Blink(self), self->object().id());
-    if (!self) co_return;
+    for (int i = 0; i < 15; ++i) co_await Chase();
+    co_await Blink();
   }
 }
 
-Sequence LightsAnimator::Chase(Ref<LightsAnimator> self) {
+engine::Sequence LightsAnimator::Chase() {
   for (int step = 0; step < 3; ++step) {
-    ForEachBulb(self->_lights, [&](AnimatedLight& bulb, size_t k) { bulb.SetSpriteID(int((k + size_t(step)) % 3)); });
-    co_await engine::WaitSeconds(self->_animationSpeed);
-    if (!self) co_return;
+    for (size_t k = 0; k < _lights.size(); ++k)
+      if (AnimatedLight* l = _lights[k].get()) l->SetSpriteID(int((k + size_t(step)) % 3));
+    co_await engine::WaitSeconds(_animationSpeed);
   }
 }
 
-Sequence LightsAnimator::Blink(Ref<LightsAnimator> self) {
+engine::Sequence LightsAnimator::Pause() {
+  SetAll(-1);
+  co_await engine::WaitSeconds(_waitBetweenBlinks);
+}
+
+engine::Sequence LightsAnimator::Blink() {
+  co_await Pause();
   for (int sprite = 0; sprite < 3; ++sprite) {
-    self->SetAll(AnimatedLight::kOff);
-    co_await engine::WaitSeconds(self->_waitBetweenBlinks);
-    if (!self) co_return;
-    self->SetAll(sprite);
-    co_await engine::WaitSeconds(kBlinkShow);
-    if (!self) co_return;
+    SetAll(sprite);
+    co_await engine::WaitSeconds(0.5);
+    co_await Pause();
   }
-  self->SetAll(AnimatedLight::kOff);
-  co_await engine::WaitSeconds(self->_waitBetweenBlinks);
 }
 
-// --------------------------------------------- LightsAnimator_CarouselInside
+// ------------------------------------------------ LightsAnimator_CarouselInside
 
-void LightsAnimator_CarouselInside::OnFirstTick() { Scheduler::Current().StartTied(Program(this), object().id()); }
+void LightsAnimator_CarouselInside::OnFirstTick() { StartSequence(Program()); }
 
-void LightsAnimator_CarouselInside::StepRun() {
-  const size_t n = _lights.size();
+void LightsAnimator_CarouselInside::Step() {
+  for (const auto& light : _lights)
+    if (AnimatedLight* l = light.get()) l->SetSpriteID(-1);
+  const int n = int(_lights.size());
   if (n == 0) {
-    // A row without bulbs has nothing to run along.
-    if (!reportedEmpty_) LogMissing(*this, "_lights");
+    // Nothing to run along (and no bulb number to take modulo 0).
+    if (!reportedEmpty_) Log::Error(fmt::format("'{}': LightsAnimator_CarouselInside has no bulbs.", object().Path()));
     reportedEmpty_ = true;
-  } else {
-    ForEachBulb(_lights, [](AnimatedLight& bulb, size_t) { bulb.SetSpriteID(AnimatedLight::kOff); });
-    const size_t c = size_t(_counter < 0 ? 0 : _counter);
-    for (size_t i = 0; i < 4; ++i)
-      if (AnimatedLight* bulb = _lights[(c + i) % n].get()) bulb->SetSpriteID(i < 3 ? 0 : 1);
+    ++_counter;
+    return;
   }
+  const auto set = [&](int offset, int sprite) {
+    const int index = int((int64_t(_counter) + offset) % n);
+    if (AnimatedLight* l = _lights[size_t(index < 0 ? index + n : index)].get()) l->SetSpriteID(sprite);
+  };
+  // With fewer than four bulbs a later write wins.
+  set(0, 0);
+  set(1, 0);
+  set(2, 0);
+  set(3, 1);
   ++_counter;
 }
 
-Sequence LightsAnimator_CarouselInside::Program(Ref<LightsAnimator_CarouselInside> self) {
+engine::Sequence LightsAnimator_CarouselInside::Program() {
   for (;;) {
-    self->StepRun();
-    co_await engine::WaitSeconds(self->_waitBetweenBlinks);
-    if (!self) co_return;
+    Step();
+    co_await engine::WaitSeconds(_waitBetweenBlinks);
   }
 }
 
-// -------------------------------------------------------------- LjusrorFlick
+// ------------------------------------------------------------- LjusrorFlick
 
-void LjusrorFlick::ScheduleFlickOff() {
-  Scheduler::Current().StartOwned(FlickOff(this, engine::Random::Range(minTime, maxTime)), id(), object().id());
+void LjusrorFlick::SetLit(bool lit) {
+  if (engine::SpriteRenderer* r = Lamp.get()) r->SetEnabled(lit);
+  if (engine::SpriteRenderer* r = Floor.get()) r->SetEnabled(lit);
 }
 
-void LjusrorFlick::Light(bool on) {
-  for (const auto* renderer : {&Lamp, &Floor}) {
-    if (engine::SpriteRenderer* r = renderer->get())
-      r->SetEnabled(on);
-    else
-      LogMissing(*this, renderer == &Lamp ? "Lamp" : "Floor");
+void LjusrorFlick::OnFirstTick() { StartSequence(Flicker()); }
+
+engine::Sequence LjusrorFlick::Flicker() {
+  for (;;) {
+    // Whole seconds from minTime to maxTime - 1.
+    const int lit = engine::Random::Range(minTime, maxTime);
+    litPeriods_.push_back(lit);
+    co_await engine::WaitSeconds(double(lit));
+    SetLit(false);
+    if (framework::Sound* buzz = Buzz.get()) buzz->Stop();
+    co_await engine::WaitSeconds(timeBetweenFlicks);
+    SetLit(true);
+    if (framework::Sound* buzz = Buzz.get()) buzz->Play();
   }
 }
-
-Sequence LjusrorFlick::FlickOff(Ref<LjusrorFlick> self, int seconds) {
-  co_await engine::WaitSeconds(seconds);
-  LjusrorFlick* lamp = self.get();
-  if (!lamp) co_return;
-  lamp->Light(false);
-  Scheduler::Current().StartOwned(FlickOn(self), lamp->id(), lamp->object().id());
-  if (framework::Sound* buzz = lamp->Buzz.get())
-    buzz->Stop();
-  else
-    LogMissing(*lamp, "Buzz");
-}
-
-Sequence LjusrorFlick::FlickOn(Ref<LjusrorFlick> self) {
-  co_await engine::WaitSeconds(self->timeBetweenFlicks);
-  LjusrorFlick* lamp = self.get();
-  if (!lamp) co_return;
-  lamp->Light(true);
-  lamp->ScheduleFlickOff();
-  if (framework::Sound* buzz = lamp->Buzz.get())
-    buzz->Play();
-  else
-    LogMissing(*lamp, "Buzz");
-}
-
-// ------------------------------------------------------------- registration
 
 VQ_COMPONENT(AnimatedLight) {
   t.Field("_sprites", &AnimatedLight::_sprites);

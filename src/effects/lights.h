@@ -1,91 +1,92 @@
 #pragma once
-// Light animation: bulbs that show one of a few sprites (or none), rows of
-// bulbs that chase and blink, the carousel's running light, and a lamp that
-// flickers off now and then with its buzz.
+// Rows of bulbs that chase, blink and go dark, and a lamp that flickers with
+// its buzz. Each bulb is an AnimatedLight showing one of its sprites (or none,
+// for off); the animators drive whole rows through timed sequences that stop
+// with their object. Waits are in scaled time; a wait of 0 is one frame.
 
 #include <vector>
 
 #include "platform/engine/core/component.h"
-#include "platform/engine/core/object.h"
 #include "platform/engine/core/sequence.h"
 #include "platform/engine/presentation/sprites.h"
 #include "platform/framework/sounds.h"
 
 namespace game {
 
-// One bulb: sprite number `_spriteID` of `_sprites`, or no sprite for -1.
+// One bulb: sprite number n of _sprites, or no sprite for -1 (off).
 class AnimatedLight : public engine::Component {
  public:
-  static constexpr int kOff = -1;
-
-  std::vector<engine::Ref<engine::Sprite>> _sprites;  // the looks of the bulb
-  engine::Ref<engine::SpriteRenderer> _renderer;       // its own, found at creation
+  std::vector<engine::Ref<engine::Sprite>> _sprites;
+  engine::Ref<engine::SpriteRenderer> _renderer;  // own, found at creation
   int _spriteID = 0;
 
   int spriteID() const { return _spriteID; }
-  // Shows sprite number `value`, or no sprite for -1. A number the bulb has
-  // no sprite for shows no sprite (reported once per bulb).
+  // Shows sprite `value` (none for -1). A number the list does not hold shows
+  // no sprite and is reported once.
   void SetSpriteID(int value);
 
   void OnCreate() override;
 
  private:
-  bool reportedSprite_ = false;
+  bool reported_ = false;
 };
 
-// A row that chases fifteen times, then blinks once, forever.
+// A row that chases fifteen times (bulb k shows (k + step) mod 3, a step
+// each _animationSpeed seconds), then blinks all bulbs through sprites 0, 1
+// and 2 with dark pauses of _waitBetweenBlinks, forever.
 class LightsAnimator : public engine::Component {
  public:
-  static constexpr int kChases = 15;
-  static constexpr float kBlinkShow = 0.5f;  // seconds each blink colour shows
-
-  float _animationSpeed = 0.f;  // seconds per chase step
+  float _animationSpeed = 0.f;
   std::vector<engine::Ref<AnimatedLight>> _lights;
-  float _waitBetweenBlinks = 1.f;  // seconds the row stays dark between blinks
+  float _waitBetweenBlinks = 1.f;
 
   void OnFirstTick() override;
 
  private:
-  static engine::Sequence Program(engine::Ref<LightsAnimator> self);
-  static engine::Sequence Chase(engine::Ref<LightsAnimator> self);
-  static engine::Sequence Blink(engine::Ref<LightsAnimator> self);
-  void SetAll(int sprite);
+  engine::Sequence Program();
+  engine::Sequence Chase();
+  engine::Sequence Blink();
+  engine::Sequence Pause();
+  void SetAll(int spriteID);
 };
 
-// A row in which one bright bulb runs along ahead of three dim ones.
+// A row in which three dim bulbs (sprite 0) run ahead of a bright one
+// (sprite 1), one bulb a step, a step each _waitBetweenBlinks seconds.
 class LightsAnimator_CarouselInside : public engine::Component {
  public:
-  float _animationSpeed = 0.f;     // authored; its program does not use it
+  float _animationSpeed = 0.f;  // authored, not used by the program
   std::vector<engine::Ref<AnimatedLight>> _lights;
-  float _waitBetweenBlinks = 1.f;  // seconds per step
-  int _counter = 0;                // position of the run
+  float _waitBetweenBlinks = 1.f;
+  int _counter = 0;
 
-  // One step of the run (the program calls it once per wait).
-  void StepRun();
-
+  void Step();  // one step of the run
   void OnFirstTick() override;
 
  private:
-  static engine::Sequence Program(engine::Ref<LightsAnimator_CarouselInside> self);
+  engine::Sequence Program();
   bool reportedEmpty_ = false;
 };
 
-// A lamp that goes dark for a moment at random whole-second intervals.
+// A lamp that goes dark for timeBetweenFlicks seconds after lit periods of
+// minTime to maxTime - 1 whole seconds; its buzz stops while it is dark.
 class LjusrorFlick : public engine::Component {
  public:
-  float timeBetweenFlicks = 0.2f;  // seconds the lamp stays dark
-  int minTime = 5;                 // shortest lit period, whole seconds
-  int maxTime = 10;                // lit periods are drawn from minTime to maxTime - 1
-  engine::Ref<engine::SpriteRenderer> Lamp, Floor;
+  float timeBetweenFlicks = 0.2f;
+  int minTime = 5;
+  int maxTime = 10;
+  engine::Ref<engine::SpriteRenderer> Lamp;
+  engine::Ref<engine::SpriteRenderer> Floor;
   engine::Ref<framework::Sound> Buzz;
 
-  void OnFirstTick() override { ScheduleFlickOff(); }
+  // The lit periods drawn so far, in whole seconds (what a test can check).
+  const std::vector<int>& litPeriods() const { return litPeriods_; }
+
+  void OnFirstTick() override;
 
  private:
-  static engine::Sequence FlickOff(engine::Ref<LjusrorFlick> self, int seconds);
-  static engine::Sequence FlickOn(engine::Ref<LjusrorFlick> self);
-  void ScheduleFlickOff();
-  void Light(bool on);
+  engine::Sequence Flicker();
+  void SetLit(bool lit);
+  std::vector<int> litPeriods_;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/scene_object.h"
@@ -206,6 +207,10 @@ void ApplyImageFilters(const Camera& camera, Image& image, Image& history, int64
       NoisyGlitchPass(image, f->noiseAmount, f->glitchAmount, frame);
     } else if (auto* f = dynamic_cast<GlitchFilter*>(c)) {
       GlitchPass(image, f->glitchAmount, frame);
+    } else if (auto* hook = dynamic_cast<CameraImageEffect*>(c)) {
+      Image shown = image;
+      hook->OnRenderImage(image, shown, frame, Engine::Current().gameTime());
+      if (shown.width == image.width && shown.height == image.height) image = std::move(shown);
     }
   }
   if (!blurred && !history.rgba.empty()) history = Image();
@@ -240,6 +245,56 @@ const FullScreenEffect* FullScreenEffects::Find(std::string_view name) {
 const NamedValues<float>* FullScreenEffects::Defaults(std::string_view name) {
   auto it = Effects().find(name);
   return it == Effects().end() ? nullptr : &it->second.defaults;
+}
+
+// ------------------------------------------------------- image programs
+
+namespace {
+
+std::map<std::string, ImageProgram, std::less<>>& ImageProgramTable() {
+  static std::map<std::string, ImageProgram, std::less<>> programs;
+  return programs;
+}
+
+// The property sheets of one engine, by shader name.
+class PropertySheets : public EngineService {
+ public:
+  explicit PropertySheets(Engine&) {}
+  std::map<std::string, std::unique_ptr<Material>, std::less<>> sheets;
+};
+
+}  // namespace
+
+bool ImagePrograms::Register(std::string shaderName, ImageProgram program) {
+  ImageProgramTable()[std::move(shaderName)] = std::move(program);
+  return true;
+}
+
+const ImageProgram* ImagePrograms::Find(std::string_view shaderName) {
+  auto it = ImageProgramTable().find(shaderName);
+  return it == ImageProgramTable().end() ? nullptr : &it->second;
+}
+
+void Blit(const Image& source, Image& destination, const Material* material, int64_t frame, double time) {
+  if (&destination != &source) destination = source;
+  const Shader* shader = material ? material->shader.get() : nullptr;
+  const ImageProgram* program = shader ? ImagePrograms::Find(shader->name) : nullptr;
+  if (!program || source.empty()) return;
+  if (&destination == &source) {
+    const Image copy = source;
+    (*program)({copy, destination, material, frame, time});
+  } else {
+    (*program)({source, destination, material, frame, time});
+  }
+}
+
+Material* PropertySheet(std::string_view shaderName) {
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return nullptr;
+  auto& sheets = engine->Service<PropertySheets>().sheets;
+  auto it = sheets.find(shaderName);
+  if (it == sheets.end()) it = sheets.emplace(std::string(shaderName), Material::Create(Shader::Find(shaderName))).first;
+  return it->second.get();
 }
 
 void ApplyPostProcessing(Image& image, int64_t frame, double time) {

@@ -278,6 +278,11 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
     (*o.program)(shade);
     for (size_t i = 0; i < row.size(); ++i) {
       const Fragment& f = row[i];
+      if (f.a < 0.f) {
+        // A clearing fragment: the picture becomes transparent here.
+        std::memset(out + size_t(rowX[i]) * 4, 0, 4);
+        continue;
+      }
       const int a = ToByte(f.a);
       if (a == 0) continue;
       Over(out + size_t(rowX[i]) * 4, Mul255(ToByte(f.r), a), Mul255(ToByte(f.g), a), Mul255(ToByte(f.b), a), a);

@@ -1,149 +1,131 @@
-// Bulbs, chasing and blinking rows, the carousel's running light, the flickering lamp.
+// Bulbs and lamps: the carousel's run, the chase and blink program, the
+// flickering lamp's lit periods, and rows that are too short or empty.
 
-#include "src/effects/lights.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-#include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
-#include "platform/engine/core/time.h"
+#include "platform/engine/presentation/sprites.h"
+#include "src/effects/lights.h"
+#include "tests/support/framework_fixture.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;
-using namespace game;
 
 namespace {
 
-constexpr const char* kRow = R"({
-  "assets": [{"type": "Sprite", "name": "Dim"}, {"type": "Sprite", "name": "Bright"}, {"type": "Sprite", "name": "Red"}],
-  "objects": [
-    {"name": "B0", "components": [{"type": "SpriteRenderer"}, {"type": "AnimatedLight", "fields": {"_sprites": ["Dim", "Bright", "Red"]}}]},
-    {"name": "B1", "components": [{"type": "SpriteRenderer"}, {"type": "AnimatedLight", "fields": {"_sprites": ["Dim", "Bright", "Red"]}}]},
-    {"name": "B2", "components": [{"type": "SpriteRenderer"}, {"type": "AnimatedLight", "fields": {"_sprites": ["Dim", "Bright", "Red"]}}]},
-    {"name": "B3", "components": [{"type": "SpriteRenderer"}, {"type": "AnimatedLight", "fields": {"_sprites": ["Dim", "Bright", "Red"]}}]},
-    {"name": "Lone", "components": [{"type": "SpriteRenderer"}, {"type": "AnimatedLight", "fields": {"_sprites": ["Dim", "Bright"]}}]},
+// A row of `bulbs` lights, each with `sprites` sprites named "s0", "s1", ...
+std::string Row(const std::string& animator, int bulbs, int sprites, const std::string& fields) {
+  std::string assets, objects, refs, list;
+  for (int i = 0; i < sprites; ++i) {
+    assets += (i ? ", " : "") + std::string(R"({"type": "Sprite", "name": "s)") + std::to_string(i) + R"("})";
+    list += (i ? ", " : "") + std::string("\"s") + std::to_string(i) + "\"";
+  }
+  for (int k = 0; k < bulbs; ++k) {
+    objects += R"(, {"name": "b)" + std::to_string(k) + R"(", "components": [{"type": "SpriteRenderer"},
+      {"type": "AnimatedLight", "fields": {"_sprites": [)" + list + "]}}]}";
+    refs += (k ? ", " : "") + std::string("\"b") + std::to_string(k) + "\"";
+  }
+  return R"({"scene": "L", "assets": [)" + assets + R"(], "objects": [{"name": "Row", "components": [{"type": ")" +
+         animator + R"(", "fields": {"_lights": [)" + refs + "]" + fields + "}}]}" + objects + "]}";
+}
+
+// Each bulb's sprite number, in row order.
+std::vector<int> Shown(Engine& e, int bulbs) {
+  std::vector<int> out;
+  for (int k = 0; k < bulbs; ++k) out.push_back(e.Find("b" + std::to_string(k))->GetComponent<game::AnimatedLight>()->spriteID());
+  return out;
+}
+
+TEST(CarouselLights, ThreeDimBulbsRunAheadOfABrightOne) {
+  struct Case {
+    int bulbs;
+    std::vector<std::vector<int>> steps;  // what the row shows after each step
+  };
+  for (const Case& c : {Case{6, {{0, 0, 0, 1, -1, -1}, {-1, 0, 0, 0, 1, -1}, {-1, -1, 0, 0, 0, 1}}},
+                        Case{1, {{1}, {1}, {1}}},  // a row of one: the bright write wins every step
+                        Case{3, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}}) {
+    Engine e;
+    ASSERT_TRUE(testing_support::LoadScene(e, Row("LightsAnimator_CarouselInside", c.bulbs, 2, R"(, "_waitBetweenBlinks": 0.5)"), "L").empty());
+    for (size_t s = 0; s < c.steps.size(); ++s) {
+      testing_support::StepFrames(e, s == 0 ? 1 : 30);
+      EXPECT_EQ(Shown(e, c.bulbs), c.steps[s]) << c.bulbs << " bulbs, step " << s;
+    }
+  }
+}
+
+TEST(CarouselLights, AnEmptyRowIsReportedOnceAndKeepsTime) {
+  Engine e;
+  ASSERT_TRUE(testing_support::LoadScene(e, Row("LightsAnimator_CarouselInside", 0, 2, R"(, "_waitBetweenBlinks": 0)"), "L").empty());
+  testing_support::StepFrames(e, 10);
+  const auto* row = e.Find("Row")->GetComponent<game::LightsAnimator_CarouselInside>();
+  EXPECT_EQ(row->_counter, 10);  // a wait of 0 is one frame, never a spin within one
+  const auto logs = testing_support::LogTexts();
+  EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [](const std::string& t) { return t.find("has no bulbs") != std::string::npos; }), 1);
+}
+
+TEST(ChaseLights, StepsOneFrameApartAtSpeedZeroThenBlinks) {
+  Engine e;
+  ASSERT_TRUE(testing_support::LoadScene(e, Row("LightsAnimator", 4, 3, R"(, "_animationSpeed": 0, "_waitBetweenBlinks": 1)"), "L").empty());
+  testing_support::StepFrames(e, 1);
+  EXPECT_EQ(Shown(e, 4), (std::vector<int>{0, 1, 2, 0}));
+  testing_support::StepFrames(e, 1);
+  EXPECT_EQ(Shown(e, 4), (std::vector<int>{1, 2, 0, 1}));
+  testing_support::StepFrames(e, 1);
+  EXPECT_EQ(Shown(e, 4), (std::vector<int>{2, 0, 1, 2}));
+  // Fifteen chases of three frames, then the blink begins with a dark pause of 1 s.
+  testing_support::StepFrames(e, 43);
+  EXPECT_EQ(Shown(e, 4), (std::vector<int>{-1, -1, -1, -1}));
+  testing_support::StepFrames(e, 60);
+  EXPECT_EQ(Shown(e, 4), (std::vector<int>{0, 0, 0, 0}));
+  testing_support::StepFrames(e, 30);  // half a second of sprite 0, then dark again
+  EXPECT_EQ(Shown(e, 4), (std::vector<int>{-1, -1, -1, -1}));
+}
+
+TEST(ChaseLights, BulbsWithTooFewSpritesShowNoneAndAreReported) {
+  Engine e;
+  ASSERT_TRUE(testing_support::LoadScene(e, Row("LightsAnimator", 3, 2, R"(, "_animationSpeed": 0)"), "L").empty());
+  testing_support::StepFrames(e, 1);  // bulb k shows k mod 3; bulb 2 has no third sprite
+  EXPECT_EQ(e.Find("b0")->GetComponent<SpriteRenderer>()->sprite.get(), e.FindAsset<Sprite>("s0"));
+  EXPECT_EQ(e.Find("b1")->GetComponent<SpriteRenderer>()->sprite.get(), e.FindAsset<Sprite>("s1"));
+  EXPECT_EQ(e.Find("b2")->GetComponent<SpriteRenderer>()->sprite.get(), nullptr);
+  testing_support::StepFrames(e, 6);
+  const auto logs = testing_support::LogTexts();
+  EXPECT_EQ(std::count_if(logs.begin(), logs.end(), [](const std::string& t) { return t.find("has no sprite 2") != std::string::npos; }), 3);  // once a bulb
+}
+
+class FlickeringLamp : public testing_support::FrameworkFixture {};
+
+TEST_F(FlickeringLamp, LitForFiveToNineWholeSecondsDarkForAMoment) {
+  engine::Random::Seed(7);
+  ASSERT_TRUE(LoadScenes({{"f.json", R"({"scene": "F", "objects": [
     {"name": "Lamp", "components": [{"type": "SpriteRenderer"}]},
     {"name": "Floor", "components": [{"type": "SpriteRenderer"}]},
-    {"name": "Buzz", "components": [{"type": "AudioSource"}, {"type": "Sound"}]}
-  ]})";
-
-class Lights : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Random::Seed(2);
-    const auto errors = testing_support::LoadScene(e, kRow);
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    {"name": "Flick", "components": [{"type": "LjusrorFlick", "fields": {"Lamp": "Lamp", "Floor": "Floor"}}]}]})"}})
+                  .empty());
+  auto* flick = engine().Find("Flick")->GetComponent<game::LjusrorFlick>();
+  auto* lamp = engine().Find("Lamp")->GetComponent<SpriteRenderer>();
+  auto* floor = engine().Find("Floor")->GetComponent<SpriteRenderer>();
+  // Each frame: dark frames come in runs of 0.2 s (12 frames) and both renderers go together.
+  int dark = 0, longestDark = 0;
+  for (int frame = 0; frame < 60 * 300; ++frame) {
+    Step();
+    ASSERT_EQ(lamp->enabled(), floor->enabled());
+    dark = lamp->enabled() ? 0 : dark + 1;
+    longestDark = std::max(longestDark, dark);
   }
-  AnimatedLight* Bulb(const char* name) { return e.Find(name)->GetComponent<AnimatedLight>(); }
-  std::string Shown(const char* name) {
-    const Sprite* s = e.Find(name)->GetComponent<SpriteRenderer>()->sprite.get();
-    return s ? s->name : std::string("off");
-  }
-  std::vector<std::string> Row() { return {Shown("B0"), Shown("B1"), Shown("B2"), Shown("B3")}; }
-  template <class T>
-  T* Add(const char* name) {
-    SceneObject* o = e.CreateObject(name);
-    o->SetActive(false);
-    return o->AddComponent<T>();
-  }
-  Engine e;
-};
-
-TEST_F(Lights, ABulbShowsItsNumberOrNothing) {
-  AnimatedLight* b = Bulb("B0");
-  b->SetSpriteID(1);
-  EXPECT_EQ(Shown("B0"), "Bright");
-  EXPECT_EQ(b->spriteID(), 1);
-  const FieldInfo* property = b->type().FindField("spriteID");  // as a scene or a script sets it
-  ASSERT_NE(property, nullptr);
-  ASSERT_TRUE(property->read(Json(2), *b, ReadContext()));
-  EXPECT_EQ(Shown("B0"), "Red");
-  EXPECT_EQ(property->write(*b, WriteContext()), Json(2));
-  b->SetSpriteID(AnimatedLight::kOff);
-  EXPECT_EQ(Shown("B0"), "off");
-  Bulb("Lone")->SetSpriteID(2);
-  Bulb("Lone")->SetSpriteID(2);
-  EXPECT_EQ(Shown("Lone"), "off");
-  EXPECT_EQ(Log::Count("'Lone': AnimatedLight has no sprite 2 (it has 2)."), 1);
-}
-
-TEST_F(Lights, AChaseAtSpeedZeroStepsEveryFrameThenTheRowBlinks) {
-  auto* row = Add<LightsAnimator>("Row");
-  for (const char* name : {"B0", "B1", "B2", "B3"}) row->_lights.push_back(Bulb(name));
-  row->object().SetActive(true);
-  e.Step(1.0 / 60);
-  using Names = std::vector<std::string>;
-  EXPECT_EQ(Row(), (Names{"Dim", "Bright", "Red", "Dim"}));
-  e.Step(1.0 / 60);
-  EXPECT_EQ(Row(), (Names{"Bright", "Red", "Dim", "Bright"}));
-  e.Step(1.0 / 60);
-  EXPECT_EQ(Row(), (Names{"Red", "Dim", "Bright", "Red"}));
-  testing_support::StepFrames(e, 15 * 3 - 2);
-  EXPECT_EQ(Row(), (Names{"off", "off", "off", "off"})) << "fifteen chases, then the blink's first pause";
-  testing_support::StepFrames(e, 70);  // dark for a second, then all on the first sprite for half a second
-  EXPECT_EQ(Row(), (Names{"Dim", "Dim", "Dim", "Dim"}));
-}
-
-TEST_F(Lights, TheCarouselRunsOneBrightBulbAheadOfThreeDimOnes) {
-  auto* row = Add<LightsAnimator_CarouselInside>("Carousel");
-  for (const char* name : {"B0", "B1", "B2", "B3"}) row->_lights.push_back(Bulb(name));
-  row->_waitBetweenBlinks = 0.5f;
-  row->object().SetActive(true);
-  e.Step(1.0 / 60);
-  using Names = std::vector<std::string>;
-  EXPECT_EQ(Row(), (Names{"Dim", "Dim", "Dim", "Bright"}));
-  testing_support::StepFrames(e, 30);
-  EXPECT_EQ(Row(), (Names{"Bright", "Dim", "Dim", "Dim"}));
-  EXPECT_EQ(row->_counter, 2);
-
-  // One bulb: the later write wins, so it is bright at every step.
-  auto* lone = Add<LightsAnimator_CarouselInside>("Lone row");
-  lone->_lights.push_back(Bulb("Lone"));
-  lone->object().SetActive(true);
-  for (int step = 0; step < 3; ++step) {
-    testing_support::StepFrames(e, 60);
-    EXPECT_EQ(Shown("Lone"), "Bright");
-  }
-  // No bulbs: one line, and the run goes on without them.
-  auto* empty = Add<LightsAnimator_CarouselInside>("Empty row");
-  empty->object().SetActive(true);
-  testing_support::StepFrames(e, 180);
-  EXPECT_EQ(Log::Count("'Empty row': LightsAnimator_CarouselInside has no _lights."), 1);
-}
-
-TEST_F(Lights, TheLampIsLitForFiveToNineWholeSecondsBetweenFlicks) {
-  auto* lamp = Add<LjusrorFlick>("Flicker");
-  lamp->Lamp = e.Find("Lamp")->GetComponent<SpriteRenderer>();
-  lamp->Floor = e.Find("Floor")->GetComponent<SpriteRenderer>();
-  lamp->Buzz = e.Find("Buzz")->GetComponent<framework::Sound>();
-  lamp->object().SetActive(true);
-  const auto* shade = lamp->Lamp.get();
-  std::vector<double> lit;
-  double litSince = 0.0;
-  bool was = true;
-  for (int frame = 0; frame < 60 * 200; ++frame) {
-    e.Step(1.0 / 60);
-    const bool on = shade->enabled();
-    if (was && !on) lit.push_back(Time::GameTime() - litSince);
-    if (!was && on) {
-      EXPECT_TRUE(lamp->Floor->enabled());
-      litSince = Time::GameTime();
-    }
-    was = on;
-  }
-  ASSERT_GT(lit.size(), 15u);
-  bool five = false, nine = false;
-  for (double t : lit) {
-    EXPECT_GE(t, 5.0 - 0.02);
-    EXPECT_LT(t, 9.0 + 0.05) << "never 10";
-    five |= t < 5.5;
-    nine |= t > 8.5;
-  }
-  EXPECT_TRUE(five && nine);
+  EXPECT_EQ(longestDark, 12);
+  ASSERT_GE(flick->litPeriods().size(), 20u);
+  const auto [lo, hi] = std::minmax_element(flick->litPeriods().begin(), flick->litPeriods().end());
+  EXPECT_EQ(*lo, 5);
+  EXPECT_EQ(*hi, 9);  // never 10
+  // The flicker stops with its object.
+  const size_t drawn = flick->litPeriods().size();
+  engine().Find("Flick")->SetActive(false);
+  Step(60 * 30);
+  EXPECT_EQ(flick->litPeriods().size(), drawn);
 }
 
 }  // namespace

@@ -1,43 +1,59 @@
-#include "src/effects/postfx_switches.h"
+#include "src/effects/filter_switches.h"
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/engine.h"
-#include "platform/engine/core/math.h"
+#include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/presentation/camera.h"
 #include "platform/framework/variables.h"
-#include "src/shell/foundation/foundation.h"
+#include "src/effects/retro.h"
 
 namespace game {
 
+using engine::Log;
+
 namespace {
 
-// The filter of type T on the main camera, if both exist.
 template <class T>
 T* MainCameraFilter() {
-  const engine::Camera* camera = engine::Camera::main();
-  return camera ? camera->object().GetComponent<T>() : nullptr;
+  const engine::Camera* main = engine::Camera::main();
+  return main ? main->object().GetComponent<T>() : nullptr;
 }
 
 }  // namespace
 
-// ------------------------------------------------------------ BlurBackground
+// ---------------------------------------------------------- BlurBackground
 
-void BlurBackground::OnFirstTick() {
-  if (!CamFX_Blur_Movie) CamFX_Blur_Movie = object().GetComponent<engine::MovieBlurFilter>();
+void BlurBackground::FadeBlack() {
+  if (engine::SceneObject* black = engine::Engine::Current().Find("blackcolor")) black->SendMessage("Fade");
 }
+
+void BlurBackground::BlurOn() {
+  FadeBlack();
+  blurring = true;
+}
+
+void BlurBackground::BlurOff() {
+  FadeBlack();
+  framework::Variables::Current().SetGlobalBool(kSeenVariable, true);
+  blurring = false;
+}
+
+void BlurBackground::OnFirstTick() { CamFX_Blur_Movie = object().GetComponent<engine::MovieBlurFilter>(); }
 
 void BlurBackground::OnTick() {
   engine::MovieBlurFilter* blur = CamFX_Blur_Movie.get();
   if (!blur) {
-    if (!reported_) LogMissing(*this, "CamFX_Blur_Movie");
+    if (!reported_) Log::Error(fmt::format("'{}': BlurBackground has no movie-blur filter.", object().Path()));
     reported_ = true;
     return;
   }
-  // Steps per frame, whatever the frame's length.
+  // A step a frame, not scaled by time; a radius off the step passes the limit for one frame.
   float r = blur->radius;
   if (blurring)
     r = r < maxBlur ? r + speed : maxBlur;
@@ -46,33 +62,18 @@ void BlurBackground::OnTick() {
   blur->radius = r;
 }
 
-void BlurBackground::FadeBlackColor() const {
-  if (engine::SceneObject* black = engine::Engine::Current().Find("blackcolor")) black->SendMessage("Fade");
-}
-
-void BlurBackground::BlurOn() {
-  FadeBlackColor();
-  blurring = true;
-}
-
-void BlurBackground::BlurOff() {
-  FadeBlackColor();
-  framework::Variables::Current().SetGlobalBool(kBlurOffVariable, true);
-  blurring = false;
-}
-
-// ------------------------------------------------------------ BeyondGlitcher
+// ---------------------------------------------------------- BeyondGlitcher
 
 void BeyondGlitcher::OnEnable() {
   engine::SceneObject* camera = engine::Engine::Current().Find("Main Camera");
-  engine::GlitchFilter* glitch = camera ? camera->GetComponent<engine::GlitchFilter>() : nullptr;
-  _glitch = glitch;
+  _glitch = camera ? camera->GetComponent<engine::GlitchFilter>() : nullptr;
+  engine::GlitchFilter* glitch = _glitch.get();
   if (!glitch) {
-    LogMissing(*this, "glitch filter on \"Main Camera\"");
+    Log::Error(fmt::format("'{}': BeyondGlitcher finds no glitch filter on \"Main Camera\".", object().Path()));
     return;
   }
   glitch->SetEnabled(true);
-  glitch->glitchAmount = kAmount;
+  glitch->glitchAmount = 0.1f;
 }
 
 void BeyondGlitcher::OnDisable() {
@@ -82,84 +83,76 @@ void BeyondGlitcher::OnDisable() {
   }
 }
 
-// ------------------------------------------------------------ ChangeBWAmount
+// ---------------------------------------------------------- ChangeBWAmount
 
 void ChangeBWAmount::BeyondModeOn() {
   for (const auto& sprite : sprites)
-    if (engine::SpriteRenderer* r = sprite.get()) r->material()->SetFloat(kProperty, greyamount);
-  if (engine::Material* shared = mat.get())
-    shared->SetFloat(kProperty, greyamount);
-  else
-    LogMissing(*this, "mat");
+    if (engine::SpriteRenderer* r = sprite.get()) r->material()->SetFloat("_EffectAmount", greyamount);
+  if (engine::Material* m = mat.get()) m->SetFloat("_EffectAmount", greyamount);
 }
 
-// -------------------------------------------- ChromaticAbberationSineBreather
+// ------------------------------------------ ChromaticAbberationSineBreather
 
-void ChromaticAbberationSineBreather::OnCreate() {
-  if (!_postFXVolume) _postFXVolume = object().GetComponent<engine::PostProcessVolume>();
-}
+void ChromaticAbberationSineBreather::OnCreate() { _postFXVolume = object().GetComponent<engine::PostProcessVolume>(); }
 
 void ChromaticAbberationSineBreather::OnTick() {
   _progress += engine::Time::UnscaledDeltaTime() * _speed;
-  const engine::PostProcessVolume* volume = _postFXVolume.get();
+  engine::PostProcessVolume* volume = _postFXVolume.get();
   engine::PostProcessProfile* profile = volume ? volume->sharedProfile.get() : nullptr;
-  if (!profile) {
-    if (!reported_) LogMissing(*this, volume ? "profile on its volume" : "_postFXVolume");
+  engine::CustomEffectSettings* bleed = nullptr;
+  if (profile)
+    if (auto it = profile->custom.find(kColorBleedEffect); it != profile->custom.end()) bleed = &it->second;
+  if (!bleed) {
+    if (!reported_)
+      Log::Error(fmt::format("'{}': ChromaticAbberationSineBreather finds no ColorBleed in its volume's profile.",
+                             object().Path()));
     reported_ = true;
     return;
   }
-  const float blend = _progress > 1.f ? _max : _min + (_max - _min) * _progress;
-  auto& settings = profile->custom[kEffect];
-  settings.floats[kSetting] = blend;
+  // The shared profile: every volume using it changes, and the change outlives this component.
+  bleed->floats["blend"] = engine::Lerp(_min, _max, _progress);
 }
 
-// -------------------------------------------------------------- FadeInPostFX
+// ------------------------------------------------------------ FadeInPostFX
+
+void FadeInPostFX::OnFirstTick() { _isFading = _playOnAwake; }
 
 void FadeInPostFX::OnTick() {
   if (!_isFading) return;
   _progress = std::clamp(_progress + engine::Time::DeltaTime() * _fadeSpeed, 0.f, 1.f);
-  if (engine::PostProcessVolume* volume = _targetVolume.get()) {
-    volume->weight = _fadeCurve.Evaluate(_progress);
-  } else if (!reported_) {
-    reported_ = true;
-    LogMissing(*this, "_targetVolume");
-  }
+  if (engine::PostProcessVolume* volume = _targetVolume.get()) volume->weight = _fadeCurve.Evaluate(_progress);
   if (_progress >= 1.f) SetEnabled(false);
 }
 
-// -------------------------------------------------------- REMOVECAMERAEFFECT
+// ------------------------------------------------------ REMOVECAMERAEFFECT
 
 void REMOVECAMERAEFFECT::OnFirstTick() {
-  if (!filmgrain) filmgrain = MainCameraFilter<engine::FilmGrainFilter>();
-  if (!blurhole) blurhole = MainCameraFilter<engine::HoleBlurFilter>();
+  filmgrain = MainCameraFilter<engine::FilmGrainFilter>();
+  blurhole = MainCameraFilter<engine::HoleBlurFilter>();
 }
 
-void REMOVECAMERAEFFECT::Switch(bool on) {
-  if (engine::FilmGrainFilter* f = filmgrain.get())
-    f->SetEnabled(on);
-  else
-    LogMissing(*this, "filmgrain");
-  if (engine::HoleBlurFilter* f = blurhole.get())
-    f->SetEnabled(on);
-  else
-    LogMissing(*this, "blurhole");
+void REMOVECAMERAEFFECT::TurnOFF() {
+  if (auto* f = filmgrain.get()) f->SetEnabled(false);
+  if (auto* f = blurhole.get()) f->SetEnabled(false);
 }
 
-// ---------------------------------------------------------- TempShaderToggle
+void REMOVECAMERAEFFECT::TurnON() {
+  if (auto* f = filmgrain.get()) f->SetEnabled(true);
+  if (auto* f = blurhole.get()) f->SetEnabled(true);
+}
+
+// -------------------------------------------------------- TempShaderToggle
 
 void TempShaderToggle::OnFirstTick() {
   grain = MainCameraFilter<engine::FilmGrainFilter>();
   sideblurs = MainCameraFilter<engine::HoleBlurFilter>();
   glitch = MainCameraFilter<engine::NoisyGlitchFilter>();
   chroma = MainCameraFilter<engine::ChromaticAberrationFilter>();
-  // The ones the camera lacks are left alone.
   if (auto* f = grain.get()) f->SetEnabled(false);
   if (auto* f = sideblurs.get()) f->SetEnabled(false);
   if (auto* f = glitch.get()) f->SetEnabled(false);
   if (auto* f = chroma.get()) f->SetEnabled(false);
 }
-
-// ------------------------------------------------------------- registration
 
 VQ_COMPONENT(BlurBackground) {
   t.Field("CamFX_Blur_Movie", &BlurBackground::CamFX_Blur_Movie);
