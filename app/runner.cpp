@@ -17,6 +17,7 @@
 #include "app/play_command.h"
 #include "app/render_command.h"
 #include "app/report.h"
+#include "app/story_check.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/device_clock.h"
@@ -31,13 +32,6 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
-  return std::filesystem::path(".vellquarin");
-}
 
 int Fail(const engine::Diagnostics& problems) {
   for (const auto& d : problems) std::cerr << "error: " << d.Text() << "\n";
@@ -95,8 +89,9 @@ int Run(RunOptions& a) {
     if (a.clock.empty() && script.session().clock) a.clock = *script.session().clock;
   }
   engine::Random::Seed(a.seed);
-  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
   if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
+  // One folder per game by default, so two games never share save slots.
+  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir(runtime.game()->name) : std::filesystem::path(a.dataDir);
   if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
     errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
     return Fail(errors);
@@ -207,13 +202,36 @@ int Check(const std::string& target) {
   engine::Diagnostics errors;
   framework::Runtime runtime;
   const fs::path file = ResolveTarget(target);
-  if (!runtime.Load(file, errors)) return Fail(errors);
+  if (!runtime.Load(file, errors) || !CheckStory(runtime, errors)) return Fail(errors);
   std::cout << fmt::format("{}: ok ({} scene(s), {} resource(s))\n", file.string(), runtime.engine().scenes().size(),
                            runtime.engine().assets().size());
   return 0;
 }
 
 }  // namespace
+
+std::string DataFolderName(std::string_view gameName) {
+  // The name comes from the game file: only plain characters, so it can never
+  // climb out of the data folder or name a hidden one.
+  std::string out;
+  for (const char c : gameName.substr(0, 100)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                       c == '-' || c == '_' || c == '.';
+    out += plain ? c : '_';
+  }
+  while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(0, 1);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.empty() ? std::string("game") : out;
+}
+
+std::filesystem::path DefaultDataDir(std::string_view gameName) {
+  std::filesystem::path root = ".vellquarin";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    root = std::filesystem::path(xdg) / "vellquarin";
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    root = std::filesystem::path(home) / ".local" / "share" / "vellquarin";
+  return root / DataFolderName(gameName);
+}
 
 std::filesystem::path ResolveTarget(const std::string& target) {
   std::error_code ec;

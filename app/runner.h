@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CLI {
@@ -55,6 +56,13 @@ void CheckRunOptions(RunOptions& options, engine::Diagnostics& errors);
 // A folder given as a target stands for its game.json; anything else is
 // taken as given (the reader says what it is when it is not a file).
 std::filesystem::path ResolveTarget(const std::string& target);
+// The default data folder of a game: $XDG_DATA_HOME/vellquarin/NAME, else
+// ~/.local/share/vellquarin/NAME, NAME being the game's name made safe for a
+// folder (DataFolderName).
+std::filesystem::path DefaultDataDir(std::string_view gameName);
+// The game's name with anything but letters, digits, space, '-', '_' and '.'
+// replaced by '_', no leading dots; "game" when nothing is left.
+std::string DataFolderName(std::string_view gameName);
 
 int Main(int argc, char** argv);
 

@@ -112,6 +112,57 @@ TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
   EXPECT_TRUE(over);
   EXPECT_GT(hits, 0);
   EXPECT_EQ(report["locals"]["2"], hits - misses);  // the cabinet's result: hits minus misses
+  // What was said, the shader floats the choice set, the settings, rotations and animator states.
+  ASSERT_FALSE(report["speech"].empty());
+  for (const char* key : {"frame", "time", "speaker", "lineID", "language", "text", "skipped"})
+    EXPECT_TRUE(report["speech"][0].contains(key)) << key;
+  EXPECT_EQ(report["speech"][0]["language"], "English");
+  EXPECT_TRUE(report["shaderFloats"].is_object());
+  EXPECT_TRUE(report["settings"].contains("allowSpeechSkipping")) << report["settings"].dump();
+  bool animated = false;
+  for (const auto& o : report["objects"]) {
+    EXPECT_EQ(o["rotation"].size(), 3u);
+    if (!o.contains("state") || !o["state"].contains("Animator")) continue;
+    animated = true;
+    EXPECT_FALSE(o["state"]["Animator"]["layers"][0]["state"].get<std::string>().empty()) << o.dump();
+    EXPECT_TRUE(o["state"]["Animator"]["layers"][0].contains("normalizedTime"));
+    EXPECT_TRUE(o["state"]["Animator"]["parameters"].is_object());
+  }
+  EXPECT_TRUE(animated);
+  // The cabinet's run-time state is listed under it.
+  bool listed = false;
+  for (const auto& o : report["objects"]) {
+    if (!o.contains("state") || !o["state"].contains("Whackalogic")) continue;
+    listed = true;
+    const auto& state = o["state"]["Whackalogic"];
+    EXPECT_EQ(state["score"], hits - misses);
+    EXPECT_EQ(state["playing"], false);  // the game is over
+    for (const char* key : {"foxesShown", "canHit", "hardMode"}) EXPECT_TRUE(state.contains(key)) << key;
+  }
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(Runner, ComponentReferenceShowsFieldsOperationsAndWhatATypeUses) {
+  ASSERT_EQ(RunCli({"components", "Whackalogic"}), 0) << lastError;
+  for (const char* part : {"Whackalogic (component, game: minigames; src/minigames/whackafox/whackalogic.cpp)",
+                           "_foxHitDisappearSpeed : float = 0.05",  // the type, the default ...
+                           "// seconds a hit fox takes to sink",     // ... and the header's comment
+                           "hitter : object path (with ActionList)", "operations:\n  StartGame()\n  Hit()\n  Miss()",
+                           "reads global variable 30: tickets", "needs local variable 1: the hole",
+                           "needs local variable 2: written at game over", "run-time state (in reports):\n  score"})
+    EXPECT_NE(lastOutput.find(part), std::string::npos) << part << "\n" << lastOutput;
+  ASSERT_EQ(RunCli({"components"}), 0) << lastError;
+  EXPECT_NE(lastOutput.find("game: minigames:\n"), std::string::npos);
+  EXPECT_NE(lastOutput.find("  Whackalogic "), std::string::npos);
+  EXPECT_EQ(lastOutput.find("EnablerTestCounter"), std::string::npos) << "types registered by tests stay out";
+  EXPECT_EQ(RunCli({"components", "Whackalogix"}), 2);
+  EXPECT_NE(lastError.find("no registered type 'Whackalogix'"), std::string::npos) << lastError;
+}
+
+TEST_F(Runner, CommittedComponentReferenceIsUpToDate) {
+  ASSERT_EQ(RunCli({"components", "--markdown"}), 0) << lastError;
+  EXPECT_TRUE(lastOutput == Read(std::string(VQ_SOURCE_DIR) + "/docs/components.md"))
+      << "docs/components.md is out of date: cmake --build --preset default --target components-doc";
 }
 
 TEST_F(Runner, SavesAndPreferencesSurviveARestart) {
@@ -267,6 +318,126 @@ TEST_F(Runner, StrictRunsFailOnErrorLinesAfterWritingTheReport) {
   EXPECT_NE(lastError.find("the run logged 1 error line(s)"), std::string::npos) << lastError;
   EXPECT_TRUE(fs::exists(out));
   EXPECT_EQ(RunCli({"run", kDemo, "--frames", "3", "--strict"}), 0) << lastError;  // a clean run passes
+}
+
+TEST_F(Runner, CheckRefusesNamesAndIdsThatBreakTheStory) {
+  // A two-scene game; each case puts one mistake into the first scene's action list.
+  const std::string game = R"({"scenes": ["a.scene.json", "b.scene.json"],
+      "globals": [{"id": 1, "type": "int"}, {"id": 30, "type": "int"}],
+      "speech": [{"id": 10, "text": "Hello"}],
+      "assets": [{"type": "Menu", "name": "Pause"}]})";
+  Write("b.scene.json", R"({"objects": []})");
+  auto scene = [](const std::string& action) {
+    return R"({"locals": [{"id": 1, "type": "int"}, {"id": 2, "type": "int"}],
+        "objects": [{"name": "Lists", "children": [{"name": "Story", "components": [
+          {"type": "ActionList", "fields": {"actions": [)" + action + "]}}]}]}]}";
+  };
+  struct Case {
+    std::string action;
+    std::string expected;  // in standard error; empty: the check passes
+  };
+  const std::string where = "a.scene.json: /objects/0/children/0/components/0/fields/actions/0/fields/";
+  const std::vector<Case> cases = {
+      {R"({"type": "ActionChangeScene", "fields": {"scene": "b"}})", ""},
+      {R"({"type": "ActionChangeScene", "fields": {"scene": "c"}})",
+       where + "scene (object 'Lists/Story', component 'ActionChangeScene', field 'scene'): no scene named \"c\""},
+      {R"({"type": "ActionSetVariable", "fields": {"variable": 31, "value": 1}})",
+       "field 'variable'): no global variable 31 (the game declares 1, 30)"},
+      {R"({"type": "ActionSetVariable", "fields": {"scope": "Local", "variable": 3, "value": 1}})",
+       "no local variable 3 (the scene 'a' declares 1, 2)"},
+      {R"({"type": "ActionSetVariable", "fields": {"scope": "Local", "variable": 2, "value": 1}})", ""},
+      {R"({"type": "ActionCheckVariable", "fields": {"variable": 2, "byPosition": true}})",
+       "no global variable at position 2 (the game declares 2)"},
+      {R"({"type": "ActionSpeech", "fields": {"lineID": 11}})", "field 'lineID'): no speech line 11"},
+      {R"({"type": "ActionSpeech", "fields": {"lineID": 10}})", ""},
+      {R"({"type": "ActionMenu", "fields": {"menu": "Paws"}})", "no menu named \"Paws\" (the game has: Pause)"},
+      {R"({"type": "ActionLog", "fields": {"text": "tickets {global:1"}})", "a placeholder is not closed: \"{global:1\""},
+      {R"({"type": "ActionLog", "fields": {"text": "{globl:1}"}})", "unknown placeholder \"{globl:1}\""},
+      {R"({"type": "ActionLog", "fields": {"text": "{local:9} of {global:30}"}})", "no local variable 9"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Write("game.json", game);
+    Write("a.scene.json", scene(c.action));
+    const int rc = RunCli({"check", file});
+    if (c.expected.empty()) {
+      EXPECT_EQ(rc, 0) << c.action << "\n" << lastError;
+    } else {
+      EXPECT_EQ(rc, 2) << c.action;
+      EXPECT_NE(lastError.find(c.expected), std::string::npos) << c.action << "\n" << lastError;
+    }
+  }
+  // The cabinet's own needs: locals 1 and 2 in its scene, global 30.
+  Write("a.scene.json", R"({"locals": [{"id": 1, "type": "int"}], "objects": [{"name": "Cabinet", "components": [
+      {"type": "Whackalogic"}]}]})");
+  EXPECT_EQ(RunCli({"check", Write("game.json", game)}), 2);
+  EXPECT_NE(lastError.find("(object 'Cabinet', component 'Whackalogic'): no local variable 2 (the scene 'a' declares 1)"),
+            std::string::npos) << lastError;
+  // A misspelt top-level key of a game file.
+  for (const char* key : {"startscene", "sceens"}) {
+    EXPECT_EQ(RunCli({"check", Write("game.json", R"({"scenes": ["b.scene.json"], ")" + std::string(key) + R"(": 1})")}), 2);
+    EXPECT_NE(lastError.find("game.json: /" + std::string(key) + ": unknown key \"" + key + "\" in a game file"),
+              std::string::npos) << lastError;
+  }
+}
+
+TEST_F(Runner, ShippedGamesPassTheCheck) {
+  for (const char* game : {"/scenes/demo/game.json", "/scenes/walkway/game.json", "/scenes/library/showcase.scene.json"})
+    EXPECT_EQ(RunCli({"check", std::string(VQ_SOURCE_DIR) + game}), 0) << game << "\n" << lastError;
+}
+
+TEST_F(Runner, ScriptsCallOperationsWithJsonArguments) {
+  const std::string scene = Write("body.scene.json", R"({"objects": [{"name": "Body", "components": [
+      {"type": "Rigidbody2D", "fields": {"bodyType": "Kinematic", "gravityScale": 0}}]}]})");
+  const std::string script = Write("move.input",
+                                   "0 call Body Rigidbody2D.MovePosition [2, 3]   # a Vector2\n"
+                                   "0.5 call Body Rigidbody2D.Spin 1\n"
+                                   "0.5 call Body Rigidbody2D.AddTorque [1]\n");
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", scene, "--frames", "60", "--input", script, "--report", out}), 0) << lastError;
+  const auto report = nlohmann::json::parse(Read(out));
+  EXPECT_NEAR(report["objects"][0]["position"][0].get<double>(), 2.0, 1e-5);
+  EXPECT_NEAR(report["objects"][0]["position"][1].get<double>(), 3.0, 1e-5);
+  std::vector<std::string> errors;
+  for (const auto& l : report["log"])
+    if (l["level"] == "error") errors.push_back(l["text"]);
+  ASSERT_EQ(errors.size(), 2u);
+  // A missing operation is called one, with the object and the component it was looked for on.
+  EXPECT_NE(errors[0].find("(object 'Body', component 'Rigidbody2D', operation 'Spin'): Rigidbody2D has no operation 'Spin'"),
+            std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("operation 'AddTorque'"), std::string::npos) << errors[1];
+  EXPECT_NE(errors[1].find("expected a number, got an array"), std::string::npos) << errors[1];
+  EXPECT_EQ(report["errorLines"], 2);
+}
+
+TEST_F(Runner, SliderFillAndLightColourAreBindableByName) {
+  const std::string scene = Write("bind.scene.json", R"({"objects": [
+      {"name": "Bar", "components": [{"type": "Slider_Bar", "fields": {"_fillImage": "Bar/Fill"}}],
+       "children": [{"name": "Fill", "components": [{"type": "Image"}]}]},
+      {"name": "Light", "components": [{"type": "SpriteRenderer"}, {"type": "Whackafox_Light"}]}]})");
+  const std::string script = Write("bind.input",
+                                   "0.1 call Bar Slider_Bar.SetFillAmount 0.7\n"
+                                   "0.1 call Light Whackafox_Light.SetColor Red\n");
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", scene, "--frames", "12", "--input", script, "--report", out}), 0) << lastError;
+  const auto report = nlohmann::json::parse(Read(out));
+  EXPECT_EQ(report["errorLines"], 0) << report["log"].dump();
+  std::map<std::string, nlohmann::json> byPath;
+  for (const auto& o : report["objects"]) byPath[o["path"]] = o;
+  EXPECT_NEAR(byPath["Bar"]["state"]["Slider_Bar"]["fillAmount"].get<double>(), 0.7, 1e-6);
+  EXPECT_EQ(byPath["Light"]["state"]["Whackafox_Light"]["color"], "Red");
+}
+
+TEST(DataFolder, EachGameHasItsOwnAndItsNameStaysInsideIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Vellquarin Demo", "Vellquarin Demo"}, {"../../etc", "_.._etc"}, {"a/b\\c", "a_b_c"},
+      {".hidden", "hidden"},                  {"", "game"},             {"..", "game"},
+      {"caf\xc3\xa9", "caf__"},
+  };
+  for (const auto& [name, folder] : cases) EXPECT_EQ(app::DataFolderName(name), folder) << name;
+  ::setenv("XDG_DATA_HOME", "/data", 1);
+  EXPECT_EQ(app::DefaultDataDir("Demo"), fs::path("/data/vellquarin/Demo"));
+  EXPECT_NE(app::DefaultDataDir("Demo"), app::DefaultDataDir("Walkway"));
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(Summary, RoundsNumbersForPeople) {
