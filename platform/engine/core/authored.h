@@ -185,7 +185,7 @@ class TypeBuilder {
   // An authored value behind a getter and a setter (clamped, or kept
   // elsewhere): read through the setter, written from the getter.
   template <class Get, class Set>
-  TypeBuilder& Accessor(std::string name, Get get, Set set) {
+  TypeBuilder& Property(std::string name, Get get, Set set) {
     using V = std::decay_t<std::invoke_result_t<Get, const C&>>;
     type_.fields.push_back({std::move(name),
                             [set](const Json& j, Object& o, const ReadContext& c) {

@@ -201,15 +201,18 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   return c;
 }
 
-bool SceneObject::SendMessage(std::string_view operation) { return SendMessage(operation, {}); }
-
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
+  return SendMessageWith(operation, [&](const Component&) { return args; });
+}
+
+bool SceneObject::SendMessageWith(std::string_view operation,
+                                  const std::function<std::vector<nlohmann::json>(const Component&)>& argsFor) {
   bool any = false;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (c->destroyPending_ || !c->type().HasOperation(operation)) continue;
     any = true;
-    c->Call(operation, args);
+    c->Call(operation, argsFor(*c));
   }
   return any;
 }
