@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,11 +14,13 @@
 #include <unistd.h>
 
 #include "app/components.h"
+#include "app/play_command.h"
 #include "app/render_command.h"
 #include "app/report.h"
 #include "app/story_check.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/file_read.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
@@ -75,15 +78,36 @@ int Run(RunOptions& a) {
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
   engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
+  input::InputScript script;
+  if (!a.input.empty()) {
+    if (!input::InputScript::Load(a.input, script, errors)) return Fail(errors);
+    // A recorded session replays as it was played, unless the command line says otherwise.
+    if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
+    if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
+    if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
+    if (a.scene.empty() && script.session().scene) a.scene = *script.session().scene;
+    if (a.clock.empty() && script.session().clock) a.clock = *script.session().clock;
+  }
   engine::Random::Seed(a.seed);
   if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
   // One folder per game by default, so two games never share save slots.
   runtime.dataDir = a.dataDir.empty() ? DefaultDataDir(runtime.game()->name) : std::filesystem::path(a.dataDir);
+  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
+    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
+    return Fail(errors);
+  }
+  runtime.startScene = a.scene;
+  if (!a.clock.empty()) {
+    const auto start = engine::LocalDateTime::Parse(a.clock);
+    if (!start) {
+      errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
+      return Fail(errors);
+    }
+    runtime.engine().Service<engine::DeviceClock>().SetStart(*start);
+  }
 
   if (!a.input.empty()) {
-    input::InputScript script;
-    if (!input::InputScript::Load(a.input, script, errors) || !script.CheckNames(runtime.input(), errors))
-      return Fail(errors);
+    if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
     runtime.SetScript(std::move(script));
   }
 
@@ -224,6 +248,8 @@ void AddRunOptions(CLI::App& cmd, RunOptions& run) {
   cmd.add_option("--input", run.input, "input script to replay");
   cmd.add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   cmd.add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  cmd.add_option("--scene", run.scene, "start in this scene of the game instead of its start scene");
+  cmd.add_option("--clock", run.clock, "the device's date and time at the start, YYYY-MM-DDTHH:MM:SS (advances with the run)");
   cmd.add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   cmd.add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   cmd.add_flag("--strict", run.strict, "exit 1 when the run logged any error line (after writing the report)");
@@ -269,6 +295,8 @@ int Main(int argc, char** argv) {
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");
   checkCmd->add_option("TARGET", checkTarget, "game file, scene file, or a folder holding game.json")->required();
 
+  AddPlayCommand(cli);
+
   ComponentsArgs components;
   CLI::App* componentsCmd = cli.add_subcommand("components", "List the registered types, or show one type's fields and operations");
   componentsCmd->add_option("TYPE", components.type, "a registered type name");
@@ -299,7 +327,12 @@ int Main(int argc, char** argv) {
     return kBadInput;
   }
   try {
-    if (runCmd->parsed()) return Run(run);
+    if (int played = RunPlayCommandIfParsed(); played >= 0) return played;
+    if (runCmd->parsed()) {
+      run.fpsGiven = runCmd->get_option("--fps")->count() > 0;
+      run.seedGiven = !run.seedText.empty();
+      return Run(run);
+    }
     if (checkCmd->parsed()) return Check(checkTarget);
     if (componentsCmd->parsed()) return Components(components);
     if (schemaCmd->parsed()) return Schema();

@@ -30,11 +30,15 @@ struct RunOptions {
   std::optional<double> seconds;
   std::optional<int64_t> frames;
   double fps = 60.0;
+  bool fpsGiven = false;  // on the command line: a recorded session's own rate does not apply
   std::string seedText;  // checked into `seed`
   uint64_t seed = 0;
+  bool seedGiven = false;  // likewise for the seed
   std::string input;
   std::string report;
   std::string dataDir;
+  std::string scene;  // start scene instead of the game's own
+  std::string clock;  // the device's date and time at the start
   std::string audioOut;
   int64_t logFirst = 100000;  // as the log's default limits
   int64_t logLast = 10000;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/engine/core/engine.h"
-#include "platform/engine/presentation/screen.h"
 #include "platform/engine/presentation/ui.h"
 #include "platform/input/input_system.h"
 
@@ -21,7 +20,6 @@ struct Target {
   Button* button = nullptr;
   const Canvas* canvas = nullptr;
   Vector2 min{0.f}, max{0.f};  // canvas units, +y up
-  bool hittable = true;        // no canvas group above blocks pointer hits
   Vector2 Centre() const { return (min + max) * 0.5f; }
 };
 
@@ -54,8 +52,6 @@ Target MakeTarget(Button* b, const Canvas* canvas) {
   t.button = b;
   t.canvas = canvas;
   RectOf(canvas, b->object(), t.min, t.max);
-  const engine::CanvasGroup* group = engine::CanvasGroup::FindNearest(b->object());
-  t.hittable = !group || group->blocksRaycasts;
   return t;
 }
 
@@ -82,15 +78,6 @@ std::vector<Target> Targets(engine::Engine& engine) {
     }
   }
   return out;
-}
-
-// A screen point (pixels, origin bottom left) in a canvas's units (no canvas:
-// a screen canvas of the default reference height).
-Vector2 CanvasPoint(const Canvas* canvas, glm::vec2 screen) {
-  const float w = float(engine::Screen::width()), h = float(engine::Screen::height());
-  const float reference = canvas ? canvas->referenceResolution.y : float(engine::Screen::kDefaultHeight);
-  const float scale = h / std::max(reference, 1.f);
-  return {(screen.x - w * 0.5f) / scale, (screen.y - h * 0.5f) / scale};
 }
 
 // Crossing half way from rest: one step per push of a stick or key.
@@ -129,16 +116,6 @@ void Navigate(engine::EventSystem& system, const std::vector<Target>& targets, V
 
 }  // namespace
 
-Button* InterfaceInput::ButtonAt(engine::Engine& engine, glm::vec2 screen) {
-  const std::vector<Target> targets = Targets(engine);
-  for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-    if (!it->hittable) continue;
-    const Vector2 p = CanvasPoint(it->canvas, screen);
-    if (p.x >= it->min.x && p.x <= it->max.x && p.y >= it->min.y && p.y <= it->max.y) return it->button;
-  }
-  return nullptr;
-}
-
 void InterfaceInput::Update(engine::Engine& engine, input::InputSystem& input) {
   const input::EngineInput& in = input.Engine();
   const float horizontal = in.HasAxis("UIHorizontal") ? in.AxisRaw("UIHorizontal") : 0.f;
@@ -153,22 +130,6 @@ void InterfaceInput::Update(engine::Engine& engine, input::InputSystem& input) {
   if (in.HasButton("UISubmit") && in.ButtonDown("UISubmit")) system->Submit();
   if (!stillCurrent()) return;
   if (in.HasButton("UICancel") && in.ButtonDown("UICancel")) system->onCancel.Invoke();
-  if (!stillCurrent()) return;
-
-  // A click or a tap: where the pointer is let go.
-  std::vector<glm::vec2> releases;
-  if (in.MouseButtonUp(0)) releases.push_back(in.MousePosition());
-  for (int i = 0; i < in.TouchCount(); ++i) {
-    const input::Touch t = in.GetTouch(i);
-    if (t.phase == input::TouchPhase::Ended) releases.push_back(t.position);
-  }
-  for (const glm::vec2 at : releases) {
-    if (!stillCurrent()) break;
-    if (Button* b = ButtonAt(engine, at)) {
-      system->SetSelected(&b->object());
-      b->Click();
-    }
-  }
 }
 
 }  // namespace framework

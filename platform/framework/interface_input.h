@@ -7,11 +7,9 @@
 //     the nearest interactable button in that direction (the first press
 //     with nothing selected selects the first button);
 //   - "UISubmit" presses the selected button;
-//   - "UICancel" raises the event system's onCancel listeners ("go back");
-//   - a left mouse button released, or a touch that ends, over a button
-//     presses it (the topmost hit, in its canvas's space) and selects it.
-
-#include <glm/vec2.hpp>
+//   - "UICancel" raises the event system's onCancel listeners ("go back").
+//
+// The pointer's presses are InterfacePointer's (pointer_clicks.h).
 
 namespace engine {
 class Engine;
@@ -26,10 +24,6 @@ namespace framework {
 class InterfaceInput {
  public:
   void Update(engine::Engine& engine, input::InputSystem& input);
-
-  // The topmost interactable button whose rectangle holds the screen point
-  // (pixels, origin bottom left), or null.
-  static engine::Button* ButtonAt(engine::Engine& engine, glm::vec2 screen);
 
  private:
   float lastHorizontal_ = 0.f;

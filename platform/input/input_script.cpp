@@ -1,14 +1,17 @@
 #include "platform/input/input_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/file_read.h"
 #include "platform/input/input_system.h"
 
@@ -377,9 +380,63 @@ std::string_view ScriptVerbName(ScriptVerb verb) {
   return "?";
 }
 
+namespace {
+
+// `#@ seed N`, `#@ fps F`, `#@ frames N`, `#@ scene NAME`, `#@ clock
+// DATE-TIME`: "" when the line is none of them or a good one, else what is
+// wrong with it.
+std::string ParseSessionLine(std::string_view line, InputScript::Session& session) {
+  while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+  if (line.substr(0, 2) != "#@") return {};
+  constexpr const char* kForm =
+      "a session line reads \"#@ seed N\", \"#@ fps F\", \"#@ frames N\", \"#@ scene NAME\" or \"#@ clock "
+      "YYYY-MM-DDTHH:MM:SS\"";
+  std::istringstream in{std::string(line.substr(2))};
+  std::string key, value, extra;
+  in >> key;
+  if (key == "scene") {  // the rest of the line: a scene's name may hold spaces
+    std::string name;
+    std::getline(in, name);
+    while (!name.empty() && IsSpace(name.front())) name.erase(name.begin());
+    while (!name.empty() && IsSpace(name.back())) name.pop_back();
+    if (name.empty()) return kForm;
+    session.scene = name;
+    return {};
+  }
+  in >> value;
+  if (key.empty() || value.empty() || (in >> extra)) return kForm;
+  char* end = nullptr;
+  errno = 0;
+  if (key == "seed") {
+    const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+    if (*end || errno || value[0] == '-') return fmt::format("bad seed \"{}\": expected a whole number, 0 or more", value);
+    session.seed = uint64_t(v);
+  } else if (key == "fps") {
+    const double v = std::strtod(value.c_str(), &end);
+    if (*end || !(v >= kMinFrameRate && v <= kMaxFrameRate))
+      return fmt::format("bad fps \"{}\": expected a number from {} to {}", value, kMinFrameRate, kMaxFrameRate);
+    session.fps = v;
+  } else if (key == "frames") {
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    if (*end || errno || v < 0 || v > 10'000'000)
+      return fmt::format("bad frames \"{}\": expected a whole number from 0 to 10000000", value);
+    session.frames = int64_t(v);
+  } else if (key == "clock") {
+    const auto start = engine::LocalDateTime::Parse(value);
+    if (!start) return fmt::format("bad clock \"{}\": expected a date and time YYYY-MM-DDTHH:MM:SS", value);
+    session.clock = start->ToString();
+  } else {
+    return fmt::format("unknown session line \"#@ {}\" (expected seed, fps, frames, scene or clock)", key);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool InputScript::Parse(std::string_view text, std::string_view fileName, InputScript& out,
                         engine::Diagnostics& problems) {
   std::vector<ScriptEvent> events;
+  Session session;
   int lineNumber = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -395,12 +452,17 @@ bool InputScript::Parse(std::string_view text, std::string_view fileName, InputS
       problems.Error(std::string(fileName), engine::TextPlace(lineNumber, int(column) + 1), std::move(error));
       return false;
     }
+    if (auto error = ParseSessionLine(line, session); !error.empty()) {
+      problems.Error(std::string(fileName), engine::TextPlace(lineNumber, 1), std::move(error));
+      return false;
+    }
     if (isEvent) events.push_back(std::move(event));
     start = end + 1;
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
   out.events_ = std::move(events);
+  out.session_ = session;
   out.fileName_ = std::string(fileName);
   return true;
 }

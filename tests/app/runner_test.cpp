@@ -97,8 +97,12 @@ TEST_F(Runner, DemoPlaysTheChoiceAndAWholeCabinetGame) {
   const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
   const std::string script = std::string(VQ_SOURCE_DIR) + "/scenes/demo/play.input";
   const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
+  // Each run on a fresh data folder: the script plays a first launch (the language menu shows).
   for (const std::string& out : {a, b})
-    ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "26", "--seed", "1", "--report", out}), 0) << lastError;
+    ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "28", "--seed", "1", "--report", out, "--data-dir",
+                      out + ".data"}),
+              0)
+        << lastError;
   EXPECT_EQ(Read(a), Read(b));
   const auto report = nlohmann::json::parse(Read(a));
   EXPECT_EQ(report["scene"], "Arcade");
@@ -150,7 +154,10 @@ TEST_F(Runner, DemoHasAPoorGameToo) {
   const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
   const std::string script = std::string(VQ_SOURCE_DIR) + "/scenes/demo/play_poor.input";
   const std::string out = (dir / "r.json").string();
-  ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "45", "--seed", "1", "--report", out}), 0) << lastError;
+  ASSERT_EQ(RunCli({"run", game, "--input", script, "--seconds", "45", "--seed", "1", "--report", out, "--data-dir",
+                    (dir / "data").string()}),
+            0)
+      << lastError;
   const auto report = nlohmann::json::parse(Read(out));
   EXPECT_EQ(report["scene"], "Arcade");
   EXPECT_LT(report["locals"]["2"].get<int>(), 0) << "more misses than hits";
@@ -250,6 +257,7 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       Write("unknown.scene.json", R"({"objects": [{"name": "A", "components": [{"type": "IntID", "fields": {"_idd": 1}}]}]})");
   const std::string malformed = Write("malformed.scene.json", R"({"objects": [)");
   const std::string badScript = Write("bad.input", "0.5 action InteractionA\nsoon jump\n");
+  const std::string huge = Write("huge.scene.json", R"({"objects": [{"name": "A", "position": [1e400, 0]}]})");
   const std::string fifo = (dir / "pipe.json").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -279,14 +287,27 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       {{"run", unknownField}, "unknown.scene.json: /objects/0/components/0/fields/_idd"},
       {{"run", malformed}, "malformed.scene.json: 1:"},
       {{"check", malformed}, "malformed JSON"},
+      {{"check", huge}, "huge.scene.json: 1:41: malformed JSON: number overflow parsing '1e400'"},
       {{"run", kDemo, "--input", badScript}, "bad.input: 2:1: bad TIME"},
       {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
       {{"launch", kDemo}, ""},
+      {{"run", kDemo, "--scene", "Nowhere"}, "--scene: the game has no scene 'Nowhere'"},
+      {{"run", kDemo, "--clock", "2026-13-01T10:00:00"}, "--clock: '2026-13-01T10:00:00' is not a date and time"},
+      {{"run", kDemo, "--clock", "tomorrow"}, "--clock: 'tomorrow'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunCli(c.args), 2) << c.args.front() << " " << (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_NE(lastError.find(c.expected), std::string::npos) << lastError;
   }
+}
+
+TEST_F(Runner, PreferencesThatCannotBeReadAreKeptAsideAndTheRunStarts) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const std::string bad = R"({"version": 1, "values": {"volume": {"type": "float", "value": 1e400}}})";
+  Write("data/preferences.json", bad);
+  ASSERT_EQ(RunCli({"run", kDemo, "--frames", "2", "--data-dir", data.string(), "--report", "-"}), 0) << lastError;
+  EXPECT_EQ(Read(data / "preferences.json.corrupt-1"), bad);
 }
 
 TEST_F(Runner, CheckAcceptsTheDemo) {
@@ -506,6 +527,66 @@ TEST(Summary, RoundsNumbersForPeople) {
   const std::string s = app::Summary(report);
   EXPECT_NE(s.find("time scale 0.15\n"), std::string::npos) << s;
   EXPECT_NE(s.find(" 3=0.15 4=[0.1, 2]"), std::string::npos) << s;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runner, ARecordedSessionGivesTheRunItsFrameRateAndLengthUnlessTheCommandLineDoes) {
+  const std::string script = Write("session.input", "#@ seed 9\n#@ fps 30\n#@ frames 45\n0.5 action InteractionA\n");
+  struct Case {
+    std::vector<std::string> options;
+    int frames;
+    double time;
+  };
+  const std::vector<Case> cases = {
+      {{}, 45, 1.5},
+      {{"--fps", "60"}, 45, 0.75},
+      {{"--frames", "12"}, 12, 0.4},
+      {{"--seconds", "1"}, 30, 1.0},
+  };
+  for (const Case& c : cases) {
+    const std::string out = (dir / "r.json").string();
+    std::vector<std::string> args = {"run", kDemo, "--input", script, "--report", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(RunCli(args), 0) << lastError;
+    const auto report = nlohmann::json::parse(Read(out));
+    EXPECT_EQ(report["frames"], c.frames) << testing::PrintToString(c.options);
+    EXPECT_NEAR(report["time"].get<double>(), c.time, 1e-9) << testing::PrintToString(c.options);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runner, TheDemosLanguageMenuIsWorkedWithTheMouseAndTouches) {
+  // The language menu's arrows where the renderer draws them (canvas centre
+  // at 960, 540): Next at (1220, 500), Previous at (700, 500).
+  struct Case {
+    std::string script;
+    std::string language;
+  };
+  const std::vector<Case> cases = {
+      {"", "English"},
+      {"0.5 mouse-move 1220 500\n0.6 mouse 0\n", "Deutsch"},
+      {"0.5 mouse-move 1220 500\n0.6 mouse 0\n0.7 mouse 0\n", "Français"},
+      {"0.5 touch Began 700 500\n0.6 touch Ended 700 500\n", "Brazilian Portuguese"},
+      {"0.5 mouse-move 1220 500\n0.6 mouse 0 0.2\n0.7 mouse-move 700 500\n", "English"},  // slid off: no click
+  };
+  const std::string demo = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string script = Write("clicks.input", cases[i].script + "\n");
+    const std::string out = (dir / "r.json").string(), data = (dir / ("data" + std::to_string(i))).string();
+    ASSERT_EQ(RunCli({"run", demo, "--input", script, "--seconds", "1.5", "--report", out, "--data-dir", data}), 0)
+        << lastError;
+    const nlohmann::json report = nlohmann::json::parse(Read(out));
+    std::string shown;
+    for (const auto& o : report["objects"])
+      if (o["path"] == "FirstLaunch/LanguageSelect/Language/Value") shown = o["components"]["TextLabel"]["text"];
+    EXPECT_EQ(shown, cases[i].language) << cases[i].script;
+  }
 }
 
 }  // namespace

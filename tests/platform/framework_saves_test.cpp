@@ -250,7 +250,23 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptSave{"BadGlobals", [](json v) { v["globals"][0]["type"] = "string"; return v.dump(); }, "/globals/0/type"},
         CorruptSave{"BadObjects", [](json v) { v["objects"]["7"] = 1; return v.dump(); }, "/objects/7"},
         CorruptSave{"BadPlayer", [](json v) { v["player"]["position"] = json::array({1, "x", 0}); return v.dump(); },
-                    "/player/position"}),
+                    "/player/position"},
+        CorruptSave{"NumberBeyondADouble",
+                    [](json v) {
+                      v["player"]["position"] = json::array({1, "x", 0});
+                      std::string s = v.dump();
+                      return s.replace(s.find("\"x\""), 3, "1e400");
+                    },
+                    "malformed JSON: number overflow parsing '1e400'"},
+        CorruptSave{"PositionBeyondAFloat", [](json v) { v["player"]["position"] = json::array({1, 0, 1e39}); return v.dump(); },
+                    "/player/position/2: out of range for a float"},
+        CorruptSave{"VariableBeyondAFloat",
+                    [](json v) {
+                      for (json& g : v["globals"])
+                        if (g["type"] == "float") g["value"] = -1e39;
+                      return v.dump();
+                    },
+                    "/value: out of range for a float"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameworkSaves, ATooLargeSaveIsRefusedUnreadAndKeptAside) {

@@ -325,6 +325,9 @@ TEST_F(InputBindings, FileVariantReportsUnreadableFiles) {
   const std::string error = BindingFileProblems(input, path);
   EXPECT_EQ(error.rfind(path + ": 2:", 0), 0u) << error;
   EXPECT_NE(error.find("malformed JSON"), std::string::npos) << error;
+  // A number no double holds is a bad value with its place, not an escaping error.
+  std::ofstream(path, std::ios::trunc) << "{\"player\": {\"axes\": {\"Horizontal\": {\"gravity\": 1e400}}}}";
+  EXPECT_EQ(BindingFileProblems(input, path), path + ": 1:48: malformed JSON: number overflow parsing '1e400'");
 }
 
 TEST(InputBindingsFile, SceneDataFileMatchesTheBuiltInDefaults) {

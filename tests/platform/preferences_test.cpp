@@ -203,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptCase{"FractionAsInt", R"({"version": 1, "values": {"a": {"type": "int", "value": 1.5}}})",
                                   "/values/a/value"},
                       CorruptCase{"UnknownVersion", R"({"version": 7, "values": {}})", "/version"},
+                      CorruptCase{"NumberBeyondADouble", R"({"version": 1, "values": {"a": {"type": "float", "value": 1e400}}})",
+                                  "1:59: malformed JSON: number overflow"},
+                      CorruptCase{"FloatBeyondAFloat", R"({"version": 1, "values": {"a": {"type": "float", "value": -1e39}}})",
+                                  "/values/a/value: out of range for a float"},
                       CorruptCase{"TooLarge", TooLargePreferences(), "bytes, more than the 1048576"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace engine {
 
@@ -61,7 +62,7 @@ Diagnostic ReadContext::Here(std::string_view what) const {
   Diagnostic d;
   d.file = file.empty() ? std::string("<data>") : file;
   d.place = pointer.empty() ? std::string("/") : pointer;
-  d.object = objectPath;
+  d.object = objectPath.empty() && object ? object->Path() : objectPath;
   d.component = component;
   d.field = field;
   d.operation = operation;
@@ -126,6 +127,17 @@ bool ReadNumber(const Json& j, double& out, const ReadContext& c) {
   return false;
 }
 
+bool ReadFloat(const Json& j, float& out, const ReadContext& c) {
+  double d = 0.0;
+  if (!ReadNumber(j, d, c)) return false;
+  if (std::abs(d) > double(std::numeric_limits<float>::max())) {
+    c.Fail("out of range for a float: " + j.dump());
+    return false;
+  }
+  out = float(d);
+  return true;
+}
+
 bool Codec<bool>::Read(const Json& j, bool& v, const ReadContext& c) {
   if (j.is_boolean()) {
     v = j.get<bool>();
@@ -177,10 +189,10 @@ bool Codec<Color>::Read(const Json& j, Color& v, const ReadContext& c) {
     c.Fail("expected a colour [r, g, b] or [r, g, b, a], got " + JsonTypeName(j));
     return false;
   }
-  double parts[4] = {0, 0, 0, 1};
+  float parts[4] = {0, 0, 0, 1};
   for (size_t i = 0; i < j.size(); ++i)
-    if (!ReadNumber(j[i], parts[i], c.At(i))) return false;
-  v = {float(parts[0]), float(parts[1]), float(parts[2]), float(parts[3])};
+    if (!ReadFloat(j[i], parts[i], c.At(i))) return false;
+  v = {parts[0], parts[1], parts[2], parts[3]};
   return true;
 }
 

@@ -55,6 +55,9 @@ struct ReadContext {
   std::string file;        // the file being read
   std::string pointer;     // JSON pointer of the value being read
   std::string objectPath;  // the object being built
+  // ... or the object itself, named by its path only when an error is described
+  // (used when objectPath is empty, so building a tree never computes paths).
+  const SceneObject* object = nullptr;
   std::string component;   // the component (or asset) type
   std::string field;       // the field
   std::string operation;   // or the operation whose arguments are read
@@ -183,7 +186,7 @@ class TypeBuilder {
   // An authored value behind a getter and a setter (clamped, or kept
   // elsewhere): read through the setter, written from the getter.
   template <class Get, class Set>
-  TypeBuilder& Accessor(std::string name, Get get, Set set) {
+  TypeBuilder& Property(std::string name, Get get, Set set) {
     using V = std::decay_t<std::invoke_result_t<Get, const C&>>;
     type_.fields.push_back({std::move(name),
                             [set](const Json& j, Object& o, const ReadContext& c) {

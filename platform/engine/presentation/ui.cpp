@@ -144,7 +144,7 @@ bool Button::Click() {
 void Dropdown::SetValue(int index) {
   const int before = value_;
   SetValueWithoutNotify(index);
-  if (value_ != before) onValueChanged.Invoke();
+  if (value_ != before) onValueChanged.Invoke(value_);
 }
 
 void Dropdown::SetValueWithoutNotify(int index) {
@@ -164,7 +164,6 @@ std::string Dropdown::captionString() const {
 void Dropdown::OnCreate() { SetValueWithoutNotify(value_); }
 
 // ----------------------------------------------------------- registration
-
 
 // Authored before options may be read, so the index is only clamped at creation.
 struct DropdownFields {
@@ -189,7 +188,7 @@ VQ_COMPONENT(CanvasGroup) {
 VQ_COMPONENT(RectTransform) {
   t.Field("sizeDelta", &RectTransform::sizeDelta);
   t.Field("pivot", &RectTransform::pivot);
-  t.Accessor("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition);
+  t.Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition);
 }
 
 VQ_COMPONENT(Graphic) {
@@ -204,8 +203,8 @@ VQ_COMPONENT(Image) {
   t.Field("fillMethod", &Image::fillMethod);
   t.Field("fillOrigin", &Image::fillOrigin);
   t.Field("fillClockwise", &Image::fillClockwise);
+  t.Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
   t.OperationFn("SetFillAmount", +[](Image& image, float amount) { image.SetFillAmount(amount); });
-  t.Accessor("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
 }
 
 VQ_COMPONENT(Text) {
@@ -252,8 +251,8 @@ VQ_COMPONENT(Dropdown) {
   t.Field("options", &Dropdown::options);
   t.Field("captionText", &Dropdown::captionText);
   t.Field("onValueChanged", &Dropdown::onValueChanged);
+  t.Property("value", &DropdownFields::Get, &DropdownFields::Set);
   t.OperationFn("SetValue", +[](Dropdown& d, int index) { d.SetValue(index); });
-  t.Accessor("value", &DropdownFields::Get, &DropdownFields::Set);
 }
 
 }  // namespace engine
