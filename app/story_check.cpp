@@ -13,6 +13,7 @@
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/scene_file.h"
+#include "platform/framework/action_list.h"
 #include "platform/framework/menus.h"
 #include "platform/framework/options.h"
 #include "platform/framework/runtime.h"
@@ -65,10 +66,32 @@ class StoryCheck {
     for (const engine::SceneData& s : e.scenes()) {
       sceneNames_.insert(s.name);
       locals_[s.name] = s.data.contains("locals") ? DeclaredIds(s.data["locals"]) : std::vector<int>();
+      if (s.data.contains("objects")) CollectLists(s.data["objects"], "", listObjects_[s.name]);
     }
     for (const auto& [name, asset] : e.assets()) {
-      if (dynamic_cast<const engine::Template*>(asset.get())) templates_.insert(name);
+      if (const auto* t = dynamic_cast<const engine::Template*>(asset.get())) {
+        templates_.insert(name);
+        if (t->data.is_object()) CollectLists(Json::array({t->data}), "", templateLists_);
+      }
       if (dynamic_cast<const framework::Menu*>(asset.get())) menus_.insert(name);
+      if (dynamic_cast<const framework::ActionListAsset*>(asset.get())) listAssets_.insert(name);
+    }
+  }
+
+  // The names and paths of the objects that hold an action list (a list is run by either).
+  static void CollectLists(const Json& objects, const std::string& parent, std::set<std::string>& out) {
+    if (!objects.is_array()) return;
+    for (const Json& o : objects) {
+      if (!o.is_object()) continue;
+      const std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : "";
+      const std::string path = parent.empty() ? name : parent + "/" + name;
+      if (o.contains("components") && o["components"].is_array())
+        for (const Json& c : o["components"])
+          if (c.is_object() && c.value("type", "") == "ActionList") {
+            out.insert(name);
+            out.insert(path);
+          }
+      if (o.contains("children")) CollectLists(o["children"], path, out);
     }
   }
 
@@ -204,6 +227,20 @@ class StoryCheck {
         break;
       case NeedKind::Template: names = &templates_; break;
       case NeedKind::Menu: names = &menus_; break;
+      case NeedKind::ActionList: {
+        // A list asset, or an object with a list in the scene (any scene, from a template; any copied template).
+        if (listAssets_.contains(name) || templateLists_.contains(name)) return;
+        if (scope.locals) {
+          if (listObjects_[scope.sceneName].contains(name)) return;
+        } else {
+          for (const auto& [scene, lists] : listObjects_)
+            if (lists.contains(name)) return;
+        }
+        Fail(t, pointer, path, scope, field,
+             fmt::format("no action list named \"{}\" (neither a list asset nor an object with an ActionList{})", name,
+                         scope.locals ? " in the scene '" + scope.sceneName + "'" : std::string()));
+        return;
+      }
       default: return;  // objects and tags may be made or tagged at run time
     }
     if (names->contains(name)) return;
@@ -248,7 +285,8 @@ class StoryCheck {
   bool isGame_ = false;
   std::vector<int> globals_;
   std::map<std::string, std::vector<int>> locals_;
-  std::set<std::string> sceneNames_, templates_, menus_;
+  std::set<std::string> sceneNames_, templates_, menus_, listAssets_, templateLists_;
+  std::map<std::string, std::set<std::string>> listObjects_;  // by scene
   std::map<std::string, Json> defaults_;
 };
 

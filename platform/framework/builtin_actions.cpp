@@ -622,6 +622,8 @@ VQ_ELEMENT(ActionCheckVariable) {
   t.Field("ifTrue", &ActionCheckVariable::ifTrue);
   t.Field("ifFalse", &ActionCheckVariable::ifFalse);
   t.Reads(engine::VariableIn("variable", "scope", "byPosition"));
+  t.Needs(engine::NamedIn(engine::NeedKind::ActionList, "ifTrue"), "run when the comparison holds");
+  t.Needs(engine::NamedIn(engine::NeedKind::ActionList, "ifFalse"), "run when it does not");
 }
 
 VQ_ELEMENT(ActionLog) {

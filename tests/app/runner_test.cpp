@@ -375,6 +375,9 @@ TEST_F(Runner, CheckRefusesNamesAndIdsThatBreakTheStory) {
       {R"({"type": "ActionLog", "fields": {"text": "tickets {global:1"}})", "a placeholder is not closed: \"{global:1\""},
       {R"({"type": "ActionLog", "fields": {"text": "{globl:1}"}})", "unknown placeholder \"{globl:1}\""},
       {R"({"type": "ActionLog", "fields": {"text": "{local:9} of {global:30}"}})", "no local variable 9"},
+      {R"({"type": "ActionCheckVariable", "fields": {"variable": 1, "ifTrue": "Story", "ifFalse": "Lists/Story"}})", ""},
+      {R"({"type": "ActionCheckVariable", "fields": {"variable": 1, "ifTrue": "Stroy"}})",
+       "field 'ifTrue'): no action list named \"Stroy\" (neither a list asset nor an object with an ActionList in the scene 'a')"},
   };
   for (const Case& c : cases) {
     const std::string file = Write("game.json", game);
