@@ -71,8 +71,6 @@ class PausePathy : public engine::Component {
   void Set(const engine::Ref<framework::Character>& who, framework::Path* path, float scale);
   void Scale(const engine::Ref<framework::Character>& who, float scale);
   void Seagulls(float scale);
-  bool reportedGulls_ = false;
-  bool reportedWalker_ = false;
 };
 
 class MoveHorizontalNothingMore : public engine::Component {
@@ -97,7 +95,6 @@ class MoveHorizontalNothingMore : public engine::Component {
 
  private:
   void Wrap();
-  bool reported_ = false;
 };
 
 class LimitMovement : public engine::Component {
