@@ -39,6 +39,14 @@ void GlitterThrowingHand::DoGlitterThrow() {
   StartSequence(SlideSequence());
 }
 
+// Deactivation stops the throw's sequences part-way; the throw ends with them,
+// so the hand can throw again once it is back (and starts from full white).
+void GlitterThrowingHand::OnDisable() {
+  if (!_isRunning) return;
+  _isRunning = false;
+  if (engine::Material* m = _spriteMaterial()) m->SetColor(engine::Color::White());
+}
+
 Sequence GlitterThrowingHand::HandSequence() {
   _isRunning = true;
   engine::SceneObject* hand = Child(1);

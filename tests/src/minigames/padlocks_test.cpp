@@ -213,4 +213,21 @@ TEST_F(StickPadlock, AShortCombinationNeverOpensAndSaysSoOnce) {
             std::vector<std::string>{"'Lock/Padlock': JanitorPadlock has 2 wheels but a combination of 1."});
 }
 
+class CodeLabels : public testing_support::FrameworkFixture {};
+
+// Without the lock object the digit label and the show/hide switch each write
+// one line, however many frames pass, and nothing is read from it.
+TEST_F(CodeLabels, MissingLockObjectWritesOneLineEach) {
+  const std::string scene = R"({"scene": "Keypad", "objects": [
+    {"name": "Digit1", "components": [{"type": "TextLabel"}, {"type": "ShowCodeNumbers", "fields": {"myIndex": 1}}]},
+    {"name": "Switch", "components": [{"type": "ActivateCode"}]}]})";
+  ASSERT_EQ(LoadScenes({{"Keypad.json", scene}}, kFlags), std::vector<std::string>{});
+  Step(5);
+  engine().Find("Switch")->GetComponent<game::ActivateCode>()->StartCode();
+  Step();
+  EXPECT_EQ(engine().Find("Digit1")->GetComponent<engine::TextLabel>()->text, "");
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"'Digit1': ShowCodeNumbers has no lock object \"Code\".",
+                                                "'Switch': ActivateCode has no lock object \"Code\"."}));
+}
+
 }  // namespace
