@@ -226,8 +226,8 @@ TEST_F(CodeLabels, MissingLockObjectWritesOneLineEach) {
   engine().Find("Switch")->GetComponent<game::ActivateCode>()->StartCode();
   Step();
   EXPECT_EQ(engine().Find("Digit1")->GetComponent<engine::TextLabel>()->text, "");
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"'Digit1': ShowCodeNumbers has no lock object \"Code\".",
-                                                "'Switch': ActivateCode has no lock object \"Code\"."}));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"'Switch': ActivateCode has no lock object \"Code\".",
+                                                "'Digit1': ShowCodeNumbers has no lock object \"Code\"."}));
 }
 
 }  // namespace

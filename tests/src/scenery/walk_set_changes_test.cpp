@@ -97,7 +97,7 @@ TEST_F(SetChanges, MissingPartnersWriteOneLineEachAndThePieceCarriesOn) {
   tree->FGPLANTS = true;
   tree->sprites = Refs(14);
   tree->speed = 6.f;
-  auto* car = Make<ChangeCar>("Car");  // no npc, no car sprites
+  Make<ChangeCar>("Car");  // no npc, no car sprites
   auto* plants = Make<ChangePlants>("Plants");
   plants->obj = {E().CreateObject("Plant0")};  // one plant of five
   plants->obj[0]->AddComponent<SpriteRenderer>();
