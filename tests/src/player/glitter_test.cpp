@@ -105,6 +105,17 @@ TEST_F(Glitter, ThrowCutShortByDeactivationCanThrowAgain) {
   Step(90);
   EXPECT_FALSE(hand->activeSelf());  // the new throw runs to its end
   EXPECT_FALSE(Thrower()->_isRunning);
+  // Disabling only the component ends the throw as well: a throw after it is
+  // the only one running (the first one's fade does not hide the new hand).
+  Thrower()->DoGlitterThrow();
+  Step(30);
+  Thrower()->SetEnabled(false);
+  EXPECT_FALSE(Thrower()->_isRunning);
+  Thrower()->SetEnabled(true);
+  Thrower()->DoGlitterThrow();
+  Step(30);
+  EXPECT_TRUE(hand->activeSelf());
+  EXPECT_TRUE(Thrower()->_isRunning);
 }
 
 TEST_F(Glitter, FadeOfNoLengthShowsWhiteOneFrameThenHides) {
