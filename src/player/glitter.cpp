@@ -39,6 +39,16 @@ void GlitterThrowingHand::DoGlitterThrow() {
   StartSequence(SlideSequence());
 }
 
+// Deactivation stops the throw's sequences part-way; the throw ends with them,
+// so the hand can throw again once it is back (and starts from full white).
+// Disabling only the component ends them here too, so two throws never overlap.
+void GlitterThrowingHand::OnDisable() {
+  if (!_isRunning) return;
+  StopAllSequences();
+  _isRunning = false;
+  if (engine::Material* m = _spriteMaterial()) m->SetColor(engine::Color::White());
+}
+
 Sequence GlitterThrowingHand::HandSequence() {
   _isRunning = true;
   engine::SceneObject* hand = Child(1);

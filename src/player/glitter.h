@@ -35,6 +35,7 @@ class GlitterThrowingHand : public engine::Component {
   engine::Material* _spriteMaterial();  // the hand's own material
 
   void DoGlitterThrow();
+  void OnDisable() override;
 
   engine::Sequence HandSequence();
   engine::Sequence SlideSequence();

@@ -165,7 +165,11 @@ void JustMoveHorizontally::OnTick() {
 
 void JustMoveHorizontally::PlayerRule(Vector3& pos) {
   const framework::Character* p = player.get();
-  if (!p) return;
+  if (!p) {
+    if (!playerReported_) LogMissing(*this, "player");
+    playerReported_ = true;
+    return;
+  }
   if (PlayerSpeed(*p) > 0.f) {
     if (IsFog) {
       MoveSpeed = -1.f;
