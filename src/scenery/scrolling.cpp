@@ -164,12 +164,8 @@ void JustMoveHorizontally::OnTick() {
 }
 
 void JustMoveHorizontally::PlayerRule(Vector3& pos) {
-  const framework::Character* p = player.get();
-  if (!p) {
-    if (!playerReported_) LogMissing(*this, "player");
-    playerReported_ = true;
-    return;
-  }
+  const framework::Character* p = Require(player, "player");
+  if (!p) return;
   if (PlayerSpeed(*p) > 0.f) {
     if (IsFog) {
       MoveSpeed = -1.f;

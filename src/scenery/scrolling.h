@@ -107,7 +107,6 @@ class JustMoveHorizontally : public engine::Component {
 
  private:
   void PlayerRule(engine::Vector3& position);
-  bool playerReported_ = false;
 };
 
 // Moves once told to, optionally looping back from a stop position.
