@@ -77,39 +77,9 @@ int Run(RunOptions& a) {
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
-  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
   input::InputScript script;
-  if (!a.input.empty()) {
-    if (!input::InputScript::Load(a.input, script, errors)) return Fail(errors);
-    // A recorded session replays as it was played, unless the command line says otherwise.
-    if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
-    if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
-    if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
-    if (a.scene.empty() && script.session().scene) a.scene = *script.session().scene;
-    if (a.clock.empty() && script.session().clock) a.clock = *script.session().clock;
-  }
-  engine::Random::Seed(a.seed);
-  if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
-  // One folder per game by default, so two games never share save slots.
-  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir(runtime.game()->name) : std::filesystem::path(a.dataDir);
-  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
-    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
-    return Fail(errors);
-  }
-  runtime.startScene = a.scene;
-  if (!a.clock.empty()) {
-    const auto start = engine::LocalDateTime::Parse(a.clock);
-    if (!start) {
-      errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
-      return Fail(errors);
-    }
-    runtime.engine().Service<engine::DeviceClock>().SetStart(*start);
-  }
-
-  if (!a.input.empty()) {
-    if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
-    runtime.SetScript(std::move(script));
-  }
+  if (!PrepareRun(runtime, a, script, errors)) return Fail(errors);
+  if (!a.input.empty()) runtime.SetScript(std::move(script));
 
   runtime.frameDelta = 1.0 / a.fps;
   engine::Engine& e = runtime.engine();
@@ -257,6 +227,47 @@ void AddRunOptions(CLI::App& cmd, RunOptions& run) {
   cmd.add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
   cmd.add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
   cmd.add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
+}
+
+bool PrepareRun(framework::Runtime& runtime, RunOptions& a, input::InputScript& script, engine::Diagnostics& errors,
+                bool clockFromNow) {
+  engine::Log::SetEcho(a.verbose);
+  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
+  if (!a.input.empty()) {
+    if (!input::InputScript::Load(a.input, script, errors)) return false;
+    // A recorded session replays as it was played, unless the command line says otherwise.
+    const input::InputScript::Session& session = script.session();
+    if (!a.seedGiven && session.seed) a.seed = *session.seed;
+    if (!a.fpsGiven && session.fps) a.fps = *session.fps;
+    if (!a.seconds && !a.frames && session.frames) a.frames = *session.frames;
+    if (a.scene.empty() && session.scene) a.scene = *session.scene;
+    if (a.clock.empty() && session.clock) a.clock = *session.clock;
+  }
+  engine::Random::Seed(a.seed);
+  if (!runtime.Load(ResolveTarget(a.target), errors)) return false;
+  // One folder per game by default, so two games never share save slots.
+  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir(runtime.game()->name) : std::filesystem::path(a.dataDir);
+  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
+    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
+    return false;
+  }
+  runtime.startScene = a.scene;
+  engine::DeviceClock& deviceClock = runtime.engine().Service<engine::DeviceClock>();
+  if (!a.clock.empty() || clockFromNow) {
+    // Either way the clock then moves with the run's clock, so a recording can
+    // say where it started and a replay shows the same dates and times.
+    const std::optional<engine::LocalDateTime> start =
+        a.clock.empty() ? std::optional(deviceClock.Now()) : engine::LocalDateTime::Parse(a.clock);
+    if (!start) {
+      errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
+      return false;
+    }
+    deviceClock.SetStart(*start);
+    a.clock = start->ToString();  // what a recording of the run says it started at
+  }
+  if (!a.input.empty() && !script.CheckNames(runtime.input(), errors)) return false;
+  runtime.frameDelta = 1.0 / a.fps;
+  return true;
 }
 
 void CheckRunOptions(RunOptions& a, engine::Diagnostics& errors) {

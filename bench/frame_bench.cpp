@@ -276,5 +276,33 @@ void BM_WorldPigeons(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldPigeons)->Unit(benchmark::kMicrosecond);
 
+// A sky that spawns and expires copies steadily: 20 drifting spawners, each
+// making a copy of a one-sprite template every frame that lives half a
+// second (600 live copies, 20 made and 20 destroyed per frame). The
+// allocations per frame are those of making and removing copies; the time
+// per frame is mostly the 20 copies built from their template.
+void BM_WorldSkySpawns(benchmark::State& state) {
+  Loaded loaded;
+  constexpr int kSpawners = 20;
+  const std::string templates =
+      R"("templates": {"BenchCloud": {"name": "Cloud", "components": [{"type": "SpriteRenderer"}]}}, )";
+  const auto path = WriteScene("WorldSky", kSpawners, [](int i) {
+    return Placed(i, R"({"type": "RandomTranslateLerp", "fields": {"_movingObjectTypes": [
+      {"_viewPrefab": "BenchCloud", "_spawnChanceFactor": 1, "_lifeTime": 0.5}],
+      "_scrollDirection": [-2, 0], "_minSpawnInterval": 0.0166, "_maxSpawnInterval": 0.0166}})");
+  });
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(1, templates);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  if (!Load(state, path, false, loaded)) return;
+  for (int i = 0; i < 60; ++i) loaded.step();  // the first copies expire: a steady state
+  MeasureFrames(state, loaded, kSpawners, 0.0);
+  state.counters["live_copies"] = double(loaded.engine->ObjectCount());
+}
+BENCHMARK(BM_WorldSkySpawns)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace bench

@@ -149,10 +149,9 @@ void ChoiceEffectPostFXSetter::OnFirstTick() {
 void ChoiceEffectPostFXSetter::OnLateTick() {
   // A missing blur on the main camera is fine; the other filters must be on both.
   if (!ownAberration_ || !mainAberration_ || !ownGrain_ || !mainGrain_ || !ownHole_ || !mainHole_) {
-    if (!reported_)
-      engine::Log::Error(fmt::format("'{}': ChoiceEffectPostFXSetter is missing an image filter on its camera or on \"{}\".",
-                                     object().Path(), kMainCameraName));
-    reported_ = true;
+    ReportOnce("image filters",
+               fmt::format("'{}': ChoiceEffectPostFXSetter is missing an image filter on its camera or on \"{}\".",
+                           object().Path(), kMainCameraName));
     return;
   }
   ownAberration_->offset = mainAberration_->offset;

@@ -80,7 +80,6 @@ class ChoiceEffectPostFXSetter : public engine::Component {
   engine::Ref<engine::MovieBlurFilter> ownBlur_, mainBlur_;
   engine::Ref<engine::FilmGrainFilter> ownGrain_, mainGrain_;
   engine::Ref<engine::HoleBlurFilter> ownHole_, mainHole_;
-  bool reported_ = false;
 };
 
 // Pulses the main camera's chromatic aberration while global variable 77 is 1.

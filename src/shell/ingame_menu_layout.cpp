@@ -38,11 +38,7 @@ void ChangeUILayout::OnFirstTick() {
 
 bool ChangeUILayout::SlowMotionAsked() {
   const framework::Variable* v = framework::Variables::Current().globals().GetVariable(SLOW_MOTION_VARIABLE);
-  if (!v && !reportedMissing_) {
-    // Once, not every frame.
-    reportedMissing_ = true;
-    Log::Error(fmt::format("Global variable {} not found.", SLOW_MOTION_VARIABLE));
-  }
+  if (!v) ReportOnce("slow-motion variable", fmt::format("Global variable {} not found.", SLOW_MOTION_VARIABLE));
   return v && v->type != framework::VariableType::Text && v->IntegerValue() == 1;
 }
 
