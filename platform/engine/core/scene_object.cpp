@@ -90,6 +90,8 @@ void GiveBlock(void* p, size_t size) {
 
 void* Transform::operator new(size_t size) { return TakeBlock<Transform>(size); }
 void Transform::operator delete(void* p, size_t size) { GiveBlock<Transform>(p, size); }
+void* Transform::WorldCache::operator new(size_t size) { return TakeBlock<WorldCache>(size); }
+void Transform::WorldCache::operator delete(void* p, size_t size) { GiveBlock<WorldCache>(p, size); }
 void* SceneObject::operator new(size_t size) { return TakeBlock<SceneObject>(size); }
 void SceneObject::operator delete(void* p, size_t size) { GiveBlock<SceneObject>(p, size); }
 
@@ -114,8 +116,9 @@ uint64_t gWorldVersion = 0;
 const glm::mat4& Transform::World() const {
   const Transform* p = parent();
   const glm::mat4* parentMatrix = p ? &p->World() : nullptr;
-  const uint64_t parentVersion = p ? p->world_.version : 0;
-  WorldCache& w = world_;
+  const uint64_t parentVersion = p ? p->world_->version : 0;
+  if (!world_) world_.reset(new WorldCache());
+  WorldCache& w = *world_;
   if (w.version != 0 && w.parent == p && w.parentVersion == parentVersion && SameBits(w.position, localPosition) &&
       SameBits(w.rotation, localRotation) && SameBits(w.scale, localScale))
     return w.matrix;

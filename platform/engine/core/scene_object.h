@@ -68,8 +68,12 @@ class Transform : public Component {
   // The local-to-world matrix as last made, with what it was made from (the
   // local placement, bit for bit, and the parent's matrix version). Reading
   // it makes it again only when one of those changed, so writing a position
-  // costs nothing until someone reads a world value below it.
+  // costs nothing until someone reads a world value below it. Made on the
+  // first read (a top object that only moves never needs one), from a block pool.
   struct WorldCache {
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+
     glm::mat4 matrix{1.f};
     Vector3 position{0.f};
     Quaternion rotation{1.f, 0.f, 0.f, 0.f};
@@ -82,7 +86,7 @@ class Transform : public Component {
   Vector3 ChildPosition() const;
   void SetChildPosition(const Vector3& world);
 
-  mutable WorldCache world_;
+  mutable std::unique_ptr<WorldCache> world_;
 };
 
 class SceneObject : public Object {
