@@ -148,6 +148,7 @@ void TreeBuilder::BuildComponents(const Json& list, SceneObject& o, const std::s
     c.Fail("expected an array of components, got " + JsonTypeName(list));
     return;
   }
+  o.components_.reserve(o.components_.size() + list.size());  // one allocation for the list
   for (size_t i = 0; i < list.size(); ++i) {
     const Json& d = list[i];
     ReadContext ci = c.At(i);
