@@ -98,6 +98,7 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool firstTicked_ = false;
   bool destroyPending_ = false;
+  bool objectActive_ = false;  // its object's activeInHierarchy, mirrored so a tick pass reads only the component
   std::vector<SequenceHandle> calls_;  // pending delayed calls
 };
 

@@ -100,7 +100,7 @@ SceneObject* TreeBuilder::Build(const Json& d, const std::string& pointer, Scene
     o->name = "Object";
   }
   if (parent) {
-    o->parent_ = parent;
+    o->LinkParent(parent);
     parent->children_.push_back(o);
   }
 

@@ -233,7 +233,7 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
     std::erase(self.parent_->children_, &self);
   else if (engine)
     engine->RemoveRoot(self);
-  self.parent_ = newParent;
+  self.LinkParent(newParent);
   if (newParent)
     newParent->children_.push_back(&self);
   else if (engine)
@@ -291,6 +291,7 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::AttachByType(std::unique_ptr<Component> component, const ComponentType& type) {
   component->object_ = this;
   component->transform_ = &transform();
+  component->objectActive_ = activeInHierarchy_;
   component->type_ = &type;
   Component* raw = component.get();
   components_.push_back(std::move(component));

@@ -23,6 +23,11 @@ namespace engine {
 class Engine;
 
 class Transform : public Component {
+  friend class SceneObject;
+  // The object has a parent (mirrors SceneObject::parent_, next to the
+  // placement, so a top object's world reads touch only its transform).
+  bool hasParent_ = false;
+
  public:
   // local placement, relative to the parent
   Vector3 localPosition{0.f};
@@ -182,6 +187,11 @@ class SceneObject : public Object {
   friend class TreeBuilder;
 
   void AttachByType(std::unique_ptr<Component> component, const ComponentType& type);
+  // The only way parent_ is set, so the transform's mirror stays true.
+  void LinkParent(SceneObject* parent) {
+    parent_ = parent;
+    transform_->hasParent_ = parent != nullptr;
+  }
 
   std::vector<std::unique_ptr<Component>> components_;
   Transform* transform_ = nullptr;  // components_.front(), kept at hand
@@ -195,10 +205,10 @@ class SceneObject : public Object {
   size_t storeIndex_ = 0;  // place in the owning ObjectStore
 };
 
-inline Vector3 Transform::position() const { return object().parent() ? ChildPosition() : localPosition; }
+inline Vector3 Transform::position() const { return hasParent_ ? ChildPosition() : localPosition; }
 
 inline void Transform::SetPosition(const Vector3& world) {
-  if (object().parent())
+  if (hasParent_)
     SetChildPosition(world);
   else
     localPosition = world;
