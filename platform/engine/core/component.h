@@ -4,7 +4,9 @@
 // that does not override a tick is not scheduled for it (the registry checks
 // which hooks a type declares).
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,13 @@ class Component : public Object {
  public:
   Component() = default;
   ~Component() override = default;
+
+  // Components come from pools by size (block_pool.h), so a scene's
+  // components of one type lie side by side; over-aligned ones from the heap.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+  static void* operator new(size_t size, std::align_val_t align);
+  static void operator delete(void* p, size_t size, std::align_val_t align);
 
   SceneObject& object() const { return *object_; }
   // Its object's transform, reached in one step (kept from when it was attached).
