@@ -191,6 +191,10 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
       }
       float lo = (0.f - base) / step + q.ox - 0.5f, hi = (1.f - base) / step + q.ox - 0.5f;
       if (lo > hi) std::swap(lo, hi);
+      // A near-zero step (a quad turned by a right angle) gives bounds far
+      // outside the picture: clamp before making whole numbers of them.
+      lo = std::clamp(lo, float(x0) - 2.f, float(x1) + 2.f);
+      hi = std::clamp(hi, float(x0) - 2.f, float(x1) + 2.f);
       xa = std::max(xa, int(std::floor(lo)) - 1);
       xb = std::min(xb, int(std::ceil(hi)) + 2);
     };
