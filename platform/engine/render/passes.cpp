@@ -93,9 +93,13 @@ void FilmGrainPass(Image& image, float amount, int64_t frame) {
       uint8_t* q = p + size_t(x0) * 4;
       for (int x = 0; x < end; ++x) {
         // Premultiplied: the grain is scaled by the pixel's coverage (n * a / 255).
-        const int a = q[x * 4 + 3];
+        uint8_t* px = q + x * 4;
+        const int a = px[3];
         const int g = (noise[x] * a * 257) >> 16;
-        for (int c = 0; c < 3; ++c) q[x * 4 + c] = uint8_t(std::clamp(q[x * 4 + c] + g, 0, a));
+        const int r = px[0] + g, gr = px[1] + g, b = px[2] + g;
+        px[0] = uint8_t(r < 0 ? 0 : r > a ? a : r);
+        px[1] = uint8_t(gr < 0 ? 0 : gr > a ? a : gr);
+        px[2] = uint8_t(b < 0 ? 0 : b > a ? a : b);
       }
     }
   }

@@ -175,6 +175,10 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
   const bool copyOpaque = plainTint && !o.program;
   std::vector<Fragment>& row = scratchRow();
   std::vector<int>& rowX = scratchRowX();
+  if (o.program) {
+    row.reserve(size_t(x1 - x0));
+    rowX.reserve(size_t(x1 - x0));
+  }
   for (int y = y0; y < y1; ++y) {
     row.clear();
     rowX.clear();
@@ -398,21 +402,26 @@ int SortingLayerIndex(std::string_view name) {
   return 1;
 }
 
-const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, bool& drawn) {
+// The program an object is drawn with by this camera (null: the texel as it
+// is); `drawn` false when the camera draws nothing of it: its replacement has
+// no program for the object's tag, or the program draws nothing at the
+// global floats and material as they are.
+const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, const NamedValues<float>* globals,
+                                bool& drawn) {
   drawn = true;
   const Material* m = renderer.currentMaterial();
   const Shader* own = m ? m->shader.get() : nullptr;
-  const std::string ownName = own ? own->name : Renderer::kDefaultShader;
   if (const Shader* replacement = camera.replacementShader()) {
     const std::string& tag = camera.replacementTag();
     std::string value = own ? own->GetTag(tag) : std::string();
     if (value.empty() && tag == ShaderPrograms::kRenderTypeTag) value = ShaderPrograms::kDefaultRenderType;
     const ShaderProgram* p = ShaderPrograms::Find(replacement->name, value);
-    if (!p) drawn = false;
+    if (!p || ShaderPrograms::Hidden(replacement->name, globals, m)) drawn = false;
     return p;
   }
-  if (ownName == Renderer::kDefaultShader) return nullptr;
-  const ShaderProgram* p = ShaderPrograms::Find(ownName, ShaderPrograms::RenderTypeOf(own));
+  if (!own || own->name == Renderer::kDefaultShader) return nullptr;
+  const ShaderProgram* p = ShaderPrograms::Find(own->name, ShaderPrograms::RenderTypeOf(own));
+  if (p && ShaderPrograms::Hidden(own->name, globals, m)) drawn = false;
   return p;
 }
 
@@ -503,11 +512,13 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   if (needsMask) BuildMask(view, layer, state);
 
   const ShaderGlobals* globals = engine.FindService<ShaderGlobals>();
+  // Whether anything lands in the camera's picture (a cleared one counts).
+  bool drew = camera.clearFlags == CameraClearFlags::SolidColor;
   for (const Item& item : items) {
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
       bool drawn = true;
-      const ShaderProgram* program = ProgramFor(camera, r, drawn);
+      const ShaderProgram* program = ProgramFor(camera, r, globals ? &globals->floats : nullptr, drawn);
       if (!drawn) continue;
       Quad q;
       float depth = 0;
@@ -525,7 +536,9 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         o.maskTest = r.maskInteraction == SpriteMaskInteraction::VisibleInsideMask ? MaskTest::Inside : MaskTest::Outside;
       }
       DrawQuad(layer, q, SourceOf(*r.sprite.get(), state), o, view.viewport);
+      drew = true;
     } else if (item.particles) {
+      drew = true;
       const ParticleSystem& p = *item.particles;
       const Vector3 origin = p.transform().position();
       const std::vector<float>& ages = p.ages();
@@ -548,9 +561,21 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
 
   // Interface canvases drawn for this camera, on top of its scene.
   for (const Canvas* canvas : canvases)
-    if (canvas->renderCamera.get() == &camera) DrawCanvas(*canvas, layer, view.viewport, state);
+    if (canvas->renderCamera.get() == &camera) {
+      DrawCanvas(*canvas, layer, view.viewport, state);
+      drew = true;
+    }
 
   Image& history = state.history[camera.id().Key()];
+  // A picture with nothing in it adds nothing: its filters have nothing to
+  // work on (no movie-blur history to fade either) and no render hook is
+  // asked to draw over it.
+  if (!drew && history.empty()) {
+    bool hooked = false;
+    for (const auto& owned : camera.object().components())
+      hooked = hooked || dynamic_cast<const CameraImageEffect*>(owned.get()) != nullptr;
+    if (!hooked) return;
+  }
   ApplyImageFilters(camera, layer, history, engine.frameCount());
 
   // Onto the target, inside the viewport.
