@@ -218,6 +218,31 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
       const int64_t colStep = int64_t(std::llround(step * 4294967296.0));
       const int64_t colEnd = int64_t(src.width) << 32;
       const int lastX = src.width - 1;
+      if (colStep > 0 && !o.flipX && !o.program) {
+        // The columns inside the texture, worked out once: no test per pixel.
+        int xs = xa;
+        if (col < 0) {
+          const int64_t skip = (-col + colStep - 1) / colStep;
+          xs = int(std::min<int64_t>(int64_t(xb), int64_t(xa) + skip));
+          col += (int64_t(xs) - int64_t(xa)) * colStep;
+        }
+        const int xe = col >= colEnd ? xs : int(std::min<int64_t>(int64_t(xb), int64_t(xs) + (colEnd - 1 - col) / colStep + 1));
+        uint8_t* d = out + size_t(xs) * 4;
+        for (int x = xs; x < xe; ++x, col += colStep, d += 4) {
+          const uint8_t* t = texRow + size_t(col >> 32) * 4;
+          int a = t[3];
+          if (a == 255 && plainTint) {
+            d[0] = t[0], d[1] = t[1], d[2] = t[2], d[3] = 255;
+            continue;
+          }
+          if (a == 0) continue;
+          int r = t[0], g = t[1], b = t[2];
+          if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+          if (a == 0) continue;
+          Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+        }
+        continue;
+      }
       for (int x = xa; x < xb; ++x, col += colStep) {
         if (col < 0 || col >= colEnd) continue;
         const int sx = o.flipX ? lastX - int(col >> 32) : int(col >> 32);
@@ -493,14 +518,16 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   engine.ForEachObject([&](SceneObject& o) {
     ++seq;
     if (!o.activeInHierarchy() || !camera.DrawsLayer(o.layer)) return;
-    for (const SpriteRenderer* r : o.GetComponents<SpriteRenderer>()) {
-      if (!r->enabled() || !r->sprite) continue;
+    // Sprite renderers, then particle systems, in component order (no list is made).
+    for (const auto& owned : o.components()) {
+      const auto* r = dynamic_cast<const SpriteRenderer*>(owned.get());
+      if (!r || !r->enabled() || !r->sprite) continue;
       const float depth = view.Local(o.transform().position()).z;
       items.push_back({SortingLayerIndex(r->sortingLayerName), r->sortingOrder, depth, seq, r, nullptr});
       needsMask = needsMask || r->maskInteraction != SpriteMaskInteraction::None;
     }
-    for (const ParticleSystem* p : o.GetComponents<ParticleSystem>())
-      if (p->enabled() && p->particleCount() > 0)
+    for (const auto& owned : o.components())
+      if (const auto* p = dynamic_cast<const ParticleSystem*>(owned.get()); p && p->enabled() && p->particleCount() > 0)
         items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
   });
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
