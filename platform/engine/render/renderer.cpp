@@ -463,8 +463,10 @@ class SoftwareBackend : public Backend {
   void DrawFrame(Engine& engine, Image& target) override;
 
  private:
+  // `overBlack`: the target is still the opaque black it starts as, so a
+  // camera that covers all of it can hand its picture over instead of laying it on.
   void DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                  const std::vector<const Canvas*>& canvases);
+                  const std::vector<const Canvas*>& canvases, bool overBlack = false);
   void DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state);
   void BuildMask(const View& view, Image& layer, RenderState& state);
 
@@ -493,7 +495,7 @@ void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& sta
 }
 
 void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                                 const std::vector<const Canvas*>& canvases) {
+                                 const std::vector<const Canvas*>& canvases, bool overBlack) {
   const View view = MakeView(camera, target);
   if (view.viewport.x0 >= view.viewport.x1 || view.viewport.y0 >= view.viewport.y1) return;
   // The camera's own picture, in a buffer kept from camera to camera.
@@ -605,7 +607,15 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   }
   ApplyImageFilters(camera, layer, history, engine.frameCount());
 
-  // Onto the target, inside the viewport.
+  // Onto the target, inside the viewport. Over opaque black every colour
+  // stays as it is and the alpha becomes opaque, so a picture covering the
+  // whole target is taken as it is.
+  if (overBlack && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
+      view.viewport.y1 == target.height && layer.width == target.width && layer.height == target.height) {
+    std::swap(layer.rgba, target.rgba);
+    for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+    return;
+  }
   for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
     const uint8_t* s = layer.at(view.viewport.x0, y);
     uint8_t* d = target.at(view.viewport.x0, y);
@@ -708,9 +718,11 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
+  bool screenUntouched = true;  // still the black it was filled with
   for (const Camera* camera : cameras) {
     if (camera->targetTexture.empty()) {
-      DrawCamera(engine, *camera, target, state, canvases);
+      DrawCamera(engine, *camera, target, state, canvases, screenUntouched);
+      screenUntouched = false;
     } else {
       Image& texture = state.textures[camera->targetTexture];
       if (texture.width != target.width || texture.height != target.height || state.texturesFrame != engine.frameCount())
