@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev xvfb xauth
   fonts-dejavu-core
   vorbis-tools
+  python3 python3-jsonschema  # the schema test validates the shipped files
 )
 missing=()
 for p in "${packages[@]}"; do

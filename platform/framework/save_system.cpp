@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
@@ -157,9 +158,14 @@ std::optional<SaveStore::Loaded> SaveStore::Read(int id, const fs::path& file) c
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::string text;
   engine::Diagnostics problems;
-  if (!engine::ReadWholeFile(file, text)) problems.Error(file.string(), {}, "cannot be read");
-  std::optional<Json> data;
-  if (problems.empty()) data = engine::ParseJson(text, file.string(), problems);
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(file, engine::kMaxSaveBytes, text)) {
+    problems.Error(file.string(), {}, problem.text);
+    Report(file, problems.front());
+    // Too large to be one of ours: moved aside now, so it is not opened again on every look at the slots.
+    if (problem.kind == engine::ReadProblem::Kind::TooLarge) KeepAside(file);
+    return std::nullopt;
+  }
+  std::optional<Json> data = engine::ParseJson(text, file.string(), problems);
   if (data) Check(*data, id, engine::ReadContext(file.string(), problems));
   if (!problems.empty()) {
     Report(file, problems.front());

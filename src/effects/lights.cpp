@@ -17,6 +17,7 @@ void AnimatedLight::OnCreate() { _renderer = object().GetComponent<engine::Sprit
 
 void AnimatedLight::SetSpriteID(int value) {
   _spriteID = value;
+  if (!_renderer) _renderer = object().GetComponent<engine::SpriteRenderer>();  // set by name before creation
   engine::SpriteRenderer* r = _renderer.get();
   if (!r) return;
   if (value == -1) {
@@ -133,6 +134,7 @@ VQ_COMPONENT(AnimatedLight) {
   t.Field("_sprites", &AnimatedLight::_sprites);
   t.Field("_renderer", &AnimatedLight::_renderer);
   t.Field("_spriteID", &AnimatedLight::_spriteID);
+  t.Property("spriteID", &AnimatedLight::spriteID, &AnimatedLight::SetSpriteID);
   t.Operation("SetSpriteID", &AnimatedLight::SetSpriteID);
 }
 

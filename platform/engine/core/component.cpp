@@ -9,8 +9,6 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return object_->transform(); }
-
 std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : std::string_view(); }
 
 bool Component::IsActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
@@ -64,6 +62,8 @@ void Component::CancelCalls() {
   for (SequenceHandle h : calls_) s.Stop(h);
   calls_.clear();
 }
+
+bool Component::Call(std::string_view operation) { return Call(operation, {}); }
 
 bool Component::Call(std::string_view operation, const std::vector<nlohmann::json>& args) {
   ReadContext ctx;

@@ -347,11 +347,8 @@ struct View {
 View MakeView(const Camera& camera, const Image& target) {
   View v;
   v.camera = &camera;
-  const ViewportRect& r = camera.rect;
-  const float rx0 = std::clamp(r.x, 0.f, 1.f), ry0 = std::clamp(r.y, 0.f, 1.f);
-  const float rx1 = std::clamp(r.x + r.width, 0.f, 1.f), ry1 = std::clamp(r.y + r.height, 0.f, 1.f);
-  v.viewport = {int(std::lround(rx0 * float(target.width))), int(std::lround((1.f - ry1) * float(target.height))),
-                int(std::lround(rx1 * float(target.width))), int(std::lround((1.f - ry0) * float(target.height)))};
+  const PixelBox box = CameraViewport(camera, target.width, target.height);
+  v.viewport = {int(box.x), int(box.y), int(box.x + box.width), int(box.y + box.height)};
   const int w = std::max(v.viewport.x1 - v.viewport.x0, 1), h = std::max(v.viewport.y1 - v.viewport.y0, 1);
   v.aspect = float(w) / float(h);
   v.halfHeight = camera.orthographicSize;
@@ -629,11 +626,39 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   }
 }
 
-void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state) {
-  const float vw = float(viewport.x1 - viewport.x0), vh = float(viewport.y1 - viewport.y0);
-  const float scale = vh / std::max(canvas.referenceResolution.y, 1.f);
+}  // namespace
+
+PixelBox CameraViewport(const Camera& camera, int targetWidth, int targetHeight) {
+  const ViewportRect& r = camera.rect;
+  const float rx0 = std::clamp(r.x, 0.f, 1.f), ry0 = std::clamp(r.y, 0.f, 1.f);
+  const float rx1 = std::clamp(r.x + r.width, 0.f, 1.f), ry1 = std::clamp(r.y + r.height, 0.f, 1.f);
+  const float x0 = float(std::lround(rx0 * float(targetWidth))), y0 = float(std::lround((1.f - ry1) * float(targetHeight)));
+  const float x1 = float(std::lround(rx1 * float(targetWidth))), y1 = float(std::lround((1.f - ry0) * float(targetHeight)));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelBox PlaceOnCanvas(const Canvas& canvas, const SceneObject& o, const PixelBox& viewport) {
+  const float scale = viewport.height / std::max(canvas.referenceResolution.y, 1.f);
   const Transform& ct = canvas.transform();
   const Vector3 canvasScale = ct.lossyScale();
+  const RectTransform* rt = o.GetComponent<RectTransform>();
+  const Vector2 sizeDelta = rt ? rt->sizeDelta : Vector2(100.f, 100.f);
+  const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
+  const Vector3 local = ct.InverseTransformPoint(o.transform().position());
+  const Vector3 ls = o.transform().lossyScale();
+  const float sx = canvasScale.x != 0.f ? ls.x / canvasScale.x : 0.f;
+  const float sy = canvasScale.y != 0.f ? ls.y / canvasScale.y : 0.f;
+  const float w = sizeDelta.x * sx * scale, h = sizeDelta.y * sy * scale;
+  const float px = viewport.x + viewport.width * 0.5f + local.x * scale;
+  const float py = viewport.y + viewport.height * 0.5f - local.y * scale;
+  return {px - pivot.x * w, py - (1.f - pivot.y) * h, w, h};
+}
+
+namespace {
+
+void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state) {
+  const float vw = float(viewport.x1 - viewport.x0), vh = float(viewport.y1 - viewport.y0);
+  const float scale = vh / std::max(canvas.referenceResolution.y, 1.f);  // of text sizes
   const ShaderGlobals* globals = Engine::Current().FindService<ShaderGlobals>();
 
   // Depth first, parents before children (children in front).
@@ -646,17 +671,8 @@ void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip
     for (const CanvasGroup* g : o->GetComponents<CanvasGroup>())
       if (g->enabled()) alpha *= std::clamp(g->alpha, 0.f, 1.f);
     if (alpha > 0.f) {
-      const RectTransform* rt = o->GetComponent<RectTransform>();
-      const Vector2 sizeDelta = rt ? rt->sizeDelta : Vector2(100.f, 100.f);
-      const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
-      const Vector3 local = ct.InverseTransformPoint(o->transform().position());
-      const Vector3 ls = o->transform().lossyScale();
-      const float sx = canvasScale.x != 0.f ? ls.x / canvasScale.x : 0.f;
-      const float sy = canvasScale.y != 0.f ? ls.y / canvasScale.y : 0.f;
-      const float w = sizeDelta.x * sx * scale, h = sizeDelta.y * sy * scale;
-      const float px = float(viewport.x0) + vw * 0.5f + local.x * scale;
-      const float py = float(viewport.y0) + vh * 0.5f - local.y * scale;
-      const float left = px - pivot.x * w, top = py - (1.f - pivot.y) * h;
+      const PixelBox placed = PlaceOnCanvas(canvas, *o, {float(viewport.x0), float(viewport.y0), vw, vh});
+      const float left = placed.x, top = placed.y, w = placed.width, h = placed.height;
       for (const auto& owned : o->components()) {
         const Component* c = owned.get();
         if (!c->enabled()) continue;
