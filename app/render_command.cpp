@@ -97,6 +97,8 @@ int RenderCommand(int argc, char** argv) {
   cli.add_option("--seed", seed, "seed of the shared random generator (default 0)");
   cli.add_option("--input", input, "input script to replay");
   cli.add_option("--data-dir", dataDir, "where preferences and saves live");
+  std::string startScene;
+  cli.add_option("--scene", startScene, "start in this scene of the game instead of its start scene");
   cli.add_option("--out", out, "folder the frames are written to (made when missing)");
   cli.add_option("--apng", animation, "write the frames also (or only) as one animated PNG file, looping");
   cli.add_option("--apng-width", animationWidth, "width of the animation's frames, in pixels (default 480)");
@@ -137,8 +139,14 @@ int RenderCommand(int argc, char** argv) {
   engine::Random::Seed(seed);
   runtime.dataDir = dataDir.empty() ? render_frames::DefaultDataDir() : std::filesystem::path(dataDir);
   if (!runtime.Load(target, errors)) return render_frames::Fail(errors);
-  // A recorded session's start scene and device clock, as it was played.
-  if (const auto& scene = script.session().scene) {
+  // A recorded session's start scene and device clock, as it was played (--scene wins).
+  if (!startScene.empty()) {
+    if (!runtime.engine().HasScene(startScene)) {
+      errors.Error(fmt::format("--scene: the game has no scene '{}'", startScene));
+      return render_frames::Fail(errors);
+    }
+    runtime.startScene = startScene;
+  } else if (const auto& scene = script.session().scene) {
     if (!runtime.engine().HasScene(*scene)) {
       errors.Error(fmt::format("{}: the game has no scene '{}'", input, *scene));
       return render_frames::Fail(errors);

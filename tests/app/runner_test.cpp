@@ -518,10 +518,11 @@ TEST_F(Runner, TheDemosLanguageMenuIsWorkedWithTheMouseAndTouches) {
 namespace {
 
 TEST_F(Runner, TheScreenEffectsDemoShowsEachLookAndSplitsTheScreen) {
-  const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects.json";
-  const std::string gallery = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects_gallery.input";
+  const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+  const std::string gallery = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects/gallery.input";
   const std::string out = (dir / "r.json").string();
-  ASSERT_EQ(RunCli({"run", game, "--input", gallery, "--seconds", "11", "--report", out}), 0) << lastError;
+  ASSERT_EQ(RunCli({"run", game, "--scene", "EffectsGallery", "--input", gallery, "--seconds", "11", "--report", out}), 0)
+      << lastError;
   auto report = nlohmann::json::parse(Read(out));
   std::vector<std::string> shown;
   for (const auto& line : report["log"])
@@ -533,8 +534,8 @@ TEST_F(Runner, TheScreenEffectsDemoShowsEachLookAndSplitsTheScreen) {
   // The frames of the looks differ from one another.
   const fs::path frames = dir / "frames";
   {
-    std::vector<std::string> args = {"vellquarin", "render", game, "--input", gallery, "--every", "120", "--frames", "600",
-                                      "--out", frames.string()};
+    std::vector<std::string> args = {"vellquarin", "render", game,     "--scene",  "EffectsGallery", "--input", gallery,
+                                      "--every",    "120",    "--frames", "600",   "--out",          frames.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
@@ -549,14 +550,15 @@ TEST_F(Runner, TheScreenEffectsDemoShowsEachLookAndSplitsTheScreen) {
     for (size_t j = i + 1; j < pictures.size(); ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
   }
 
-  // Apart (2.4 s in) the second camera is on; together again (5.6 s in) it is off.
-  const std::string split = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects_split.input";
+  // Apart (2.1 s in) the second camera is on; together again (5.3 s in) it is off.
+  const std::string split = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects/split_screen.input";
   struct Case {
     const char* seconds;
     bool apart;
   };
-  for (const Case c : {Case{"2.4", true}, Case{"5.6", false}}) {
-    ASSERT_EQ(RunCli({"run", game, "--input", split, "--seconds", c.seconds, "--report", out}), 0) << lastError;
+  for (const Case c : {Case{"2.1", true}, Case{"5.3", false}}) {
+    ASSERT_EQ(RunCli({"run", game, "--scene", "SplitScreen", "--input", split, "--seconds", c.seconds, "--report", out}), 0)
+        << lastError;
     report = nlohmann::json::parse(Read(out));
     bool found = false;
     for (const auto& o : report["objects"])
