@@ -30,13 +30,13 @@ namespace {
 // ------------------------------------------------------------ pixel math
 
 // a * b / 255, rounded (exact for 0..255 inputs).
-inline int Mul255(int a, int b) {
+[[gnu::always_inline]] inline int Mul255(int a, int b) {
   const int t = a * b + 128;
   return (t + (t >> 8)) >> 8;
 }
 
 // 0..1 to 0..255, rounded half up (no library call: it runs per fragment).
-inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+[[gnu::always_inline]] inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 // byte / 255 for every byte.
 const struct ByteToFloat {
@@ -48,7 +48,7 @@ const struct ByteToFloat {
 } kByteToFloat;
 
 // Premultiplied "over": src onto dst.
-inline void Over(uint8_t* dst, int r, int g, int b, int a) {
+[[gnu::always_inline]] inline void Over(uint8_t* dst, int r, int g, int b, int a) {
   const int inv = 255 - a;
   dst[0] = uint8_t(r + Mul255(dst[0], inv));
   dst[1] = uint8_t(g + Mul255(dst[1], inv));
