@@ -172,6 +172,25 @@ TEST_F(RenderGolden, QuadsTurnedByRightAnglesAreDrawn) {
   }
 }
 
+TEST_F(RenderGolden, TextLabelsOnSceneObjectsAreDrawnInTheWorld) {
+  // A label outside any canvas shows at its object, one point a hundredth of a unit;
+  // inside a canvas it is the canvas's, and a disabled one shows nothing.
+  Load(R"({"scene": "Test", "objects": [
+    {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+    {"name": "Left", "position": [-4, 0, 0], "components": [{"type": "TextLabel", "fields": {"text": "WWW", "fontSize": 100}}]},
+    {"name": "Right", "position": [4, 0, 0], "components": [{"type": "TextLabel", "enabled": false, "fields": {"text": "WWW", "fontSize": 100}}]}]})");
+  const Image image = Draw();
+  const auto litAround = [&](int cx, int cy) {
+    int lit = 0;
+    for (int y = cy - 6; y <= cy + 6; ++y)
+      for (int x = cx - 15; x <= cx + 15; ++x) lit += image.at(x, y)[0] > 128;
+    return lit;
+  };
+  const int perUnit = kHeight / 10;
+  EXPECT_GT(litAround(kWidth / 2 - 4 * perUnit, kHeight / 2), 0);
+  EXPECT_EQ(litAround(kWidth / 2 + 4 * perUnit, kHeight / 2), 0);
+}
+
 // ------------------------------------------------------------------ fonts
 
 TEST(RenderFonts, MissingOrUndecodableFontsAreRefusedNamingFileAndField) {

@@ -510,8 +510,9 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     }
   }
 
-  // What this camera draws, back to front.
+  // What this camera draws, back to front; text labels outside canvases after them.
   std::vector<Item> items;
+  std::vector<const Component*> worldLabels;
   size_t seq = 0;
   bool needsMask = false;
   engine.ForEachObject([&](SceneObject& o) {
@@ -525,9 +526,13 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
       items.push_back({SortingLayerIndex(r->sortingLayerName), r->sortingOrder, depth, seq, r, nullptr});
       needsMask = needsMask || r->maskInteraction != SpriteMaskInteraction::None;
     }
-    for (const auto& owned : o.components())
+    for (const auto& owned : o.components()) {
       if (const auto* p = dynamic_cast<const ParticleSystem*>(owned.get()); p && p->enabled() && p->particleCount() > 0)
         items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
+      else if ((dynamic_cast<const Text*>(owned.get()) || dynamic_cast<const TextLabel*>(owned.get())) &&
+               owned->enabled() && !o.GetComponentInParent<Canvas>())
+        worldLabels.push_back(owned.get());
+    }
   });
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
@@ -582,6 +587,36 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         const float hx = std::max(std::abs(e.x - c.x), 0.5f), hy = std::max(std::abs(e.y - c.y), 0.5f);
         DrawQuad(layer, {c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}, view.viewport);
       }
+    }
+  }
+
+  // Text labels on scene objects (outside any canvas), over the scene: one
+  // font-size point is a hundredth of a world unit, laid out in the
+  // object's rectangle (its RectTransform's size in hundredths of a unit,
+  // else one unit square, the text centred on one line).
+  for (const Component* c : worldLabels) {
+    const SceneObject& o = c->object();
+    const Vector3 local = view.Local(o.transform().position());
+    if (local.z < camera.nearClipPlane || local.z > camera.farClipPlane) continue;
+    const Vector2 at = view.Pixel(local);
+    const float perUnit = std::abs(view.Pixel(local + Vector3(1.f, 0.f, 0.f)).x - at.x);
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    const Vector2 size = (rt ? rt->sizeDelta : Vector2(100.f, 100.f)) * 0.01f * perUnit;
+    const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
+    const PixelBox box{at.x - pivot.x * size.x, at.y - (1.f - pivot.y) * size.y, size.x, size.y};
+    const PixelBox clip{float(view.viewport.x0), float(view.viewport.y0), float(view.viewport.x1 - view.viewport.x0),
+                        float(view.viewport.y1 - view.viewport.y0)};
+    const float unit = 0.01f * perUnit;  // pixels per point
+    if (const auto* text = dynamic_cast<const Text*>(c)) {
+      TextStyle style{text->font.get(), float(text->fontSize) * unit, unit, text->color,
+                      rt ? text->alignment : TextAnchor::MiddleCenter, rt ? text->wrap : false, text->richText};
+      DrawText(layer, text->text, style, box, clip);
+      drew = drew || !text->text.empty();
+    } else if (const auto* label = dynamic_cast<const TextLabel*>(c)) {
+      TextStyle style{label->font.get(), label->fontSize * unit, unit, label->color,
+                      rt ? label->alignment : TextAnchor::MiddleCenter, rt ? label->wrap : false, label->richText};
+      DrawText(layer, label->text, style, box, clip);
+      drew = drew || !label->text.empty();
     }
   }
 
