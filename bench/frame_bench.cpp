@@ -261,7 +261,7 @@ void BM_WorldFlock(benchmark::State& state) {
       {"type": "ZezaFlockMovement", "fields": {"_locallyReleasedBirda": true, "minimumSpeed": 2, "MaximumSpeed": 4, "_dir": 1, "_verticalSpeed": 0.2}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_WorldFlock)->Unit(benchmark::kMicrosecond);
 
@@ -273,7 +273,7 @@ void BM_WorldPigeons(benchmark::State& state) {
                        i, i % 100, i / 100);
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_WorldPigeons)->Unit(benchmark::kMicrosecond);
 
@@ -300,7 +300,7 @@ void BM_WorldSkySpawns(benchmark::State& state) {
   }
   if (!Load(state, path, false, loaded)) return;
   for (int i = 0; i < 60; ++i) loaded.step();  // the first copies expire: a steady state
-  MeasureFrames(state, loaded, kSpawners, 0.0);
+  MeasureFrames(state, loaded, kSpawners, nullptr);
   state.counters["live_copies"] = double(loaded.engine->ObjectCount());
 }
 BENCHMARK(BM_WorldSkySpawns)->Unit(benchmark::kMicrosecond);
