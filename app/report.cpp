@@ -6,25 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "app/object_state.h"
+#include "app/report_events.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
 #include "platform/framework/runtime.h"
 
 namespace app {
-namespace {
-
-// Writes references as the path of the object (or the component's object) or the asset's name.
-class PathWriter : public engine::WriteContext {
- public:
-  nlohmann::json RefToJson(const engine::Object* target) const override {
-    if (const auto* o = dynamic_cast<const engine::SceneObject*>(target)) return o->Path();
-    if (const auto* c = dynamic_cast<const engine::Component*>(target)) return c->object().Path();
-    if (const auto* a = dynamic_cast<const engine::Asset*>(target)) return a->name;
-    return nullptr;
-  }
-};
-
-}  // namespace
 
 nlohmann::json BuildReport(framework::Runtime& runtime) {
   engine::Engine& e = runtime.engine();
@@ -43,25 +31,11 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
   r["log"] = std::move(log);
   if (const uint64_t dropped = engine::Log::Dropped()) r["logDropped"] = dropped;
   // Every object with its components' authored fields, references as paths.
-  const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
-  e.ForEachObject([&](engine::SceneObject& o) {
-    const engine::Vector3 p = o.transform().position();
-    nlohmann::json components = nlohmann::json::object();
-    for (size_t i = 1; i < o.components().size(); ++i) {
-      const engine::Component& c = *o.components()[i];
-      if (!c.type().registered) continue;
-      nlohmann::json fields = nlohmann::json::object();
-      for (const engine::FieldInfo& f : c.type().fields) fields[f.name] = f.write(c, paths);
-      fields["enabled"] = c.enabled();
-      components[c.type().name] = std::move(fields);
-    }
-    objects.push_back({{"path", o.Path()},
-                       {"active", o.activeInHierarchy()},
-                       {"position", {p.x, p.y, p.z}},
-                       {"components", std::move(components)}});
-  });
+  e.ForEachObject([&](engine::SceneObject& o) { objects.push_back(ObjectEntry(o)); });
   r["objects"] = std::move(objects);
+  AddEvents(r, e);
+  r["classValues"] = engine::Engine::ClassValues();
   return r;
 }
 

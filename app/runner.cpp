@@ -12,6 +12,8 @@
 
 #include "app/render_command.h"
 #include "app/report.h"
+#include "app/report_events.h"
+#include "app/trace.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
@@ -50,6 +52,8 @@ struct RunArgs {
   int64_t logFirst = int64_t(engine::Log::kDefaultFirst);
   int64_t logLast = int64_t(engine::Log::kDefaultLast);
   std::vector<std::string> screenshots;  // FRAME:FILE
+  std::string trace, traceOut;            // SPEC, FILE|- (app/trace.h)
+  int64_t traceEvery = 1;
 };
 
 constexpr int64_t kMaxLogLines = 10'000'000;
@@ -67,6 +71,8 @@ int Run(const RunArgs& a) {
     std::string error;
     if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.Error(std::move(error));
   }
+  Trace trace;
+  if (!a.trace.empty() || !a.traceOut.empty()) CheckTraceArgs(a.trace, a.traceOut, a.traceEvery, a.report, trace, errors);
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
@@ -87,9 +93,11 @@ int Run(const RunArgs& a) {
   engine::Engine& e = runtime.engine();
   // Made before the start, so the first scene's sources are heard from their first frame.
   if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
+  KeepEvents(e);
   runtime.Start();
   std::vector<std::string> shotFailures;
   AttachScreenshots(e, std::move(shots), &shotFailures);
+  if (!a.trace.empty()) AttachTrace(runtime, trace);
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -99,6 +107,7 @@ int Run(const RunArgs& a) {
   }
 
   e.afterFrame = nullptr;
+  if (!trace.Close()) errors.Error(fmt::format("--trace-out: {} could not be written in full", a.traceOut));
   for (std::string& failure : shotFailures) errors.Error(std::move(failure));
   if (!a.audioOut.empty())
     if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty())
@@ -149,6 +158,9 @@ int Main(int argc, char** argv) {
   runCmd->add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   runCmd->add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
   runCmd->add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
+  runCmd->add_option("--trace", run.trace, "values to write after every frame as JSON lines (docs/runner.md)");
+  runCmd->add_option("--trace-out", run.traceOut, "where the trace goes: FILE, or - for standard output");
+  runCmd->add_option("--trace-every", run.traceEvery, "write the trace every K frames (default 1)");
   runCmd->add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
 
   std::string checkTarget;

@@ -61,6 +61,11 @@ class Component : public Object {
   bool Call(std::string_view operation, const std::vector<nlohmann::json>& args);
   bool Call(std::string_view operation);  // without arguments
 
+  // Run-time state worth seeing in a run's report and trace that is not an
+  // authored field (playing or not, live particles, current states): keys
+  // added to `out`, an object. Nothing by default.
+  virtual void ReportState(nlohmann::json& /*out*/) const {}
+
   // --- tick phases (engine calls; override what the component needs) ---
   virtual void OnCreate() {}
   virtual void OnEnable() {}
