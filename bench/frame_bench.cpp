@@ -4,9 +4,12 @@
 //   ns_per_obj_frame  wall time of the measured frames / (frames x objects)
 //   ratio             ns_per_obj_frame over its bare loop in the same run
 //                     (bench_support.h: plain structs stepping by a velocity,
-//                     plain structs shaking by noise, or bare coroutines)
+//                     shaking by noise, or breathing into a ring of text
+//                     lines, or bare coroutines)
 //   allocs_per_frame  global operator new calls per measured frame
 //   load_ms           reading the file and building the scene, once
+//   read_ms           the part of load_ms spent reading and validating the file
+//   load_allocs_per_obj  global operator new calls of the load, per object
 //   peak_rss_mib      the process's peak resident memory after the load
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,24 +95,34 @@ struct Loaded {
   std::unique_ptr<engine::Engine> own;
   engine::Engine* engine = nullptr;
   double loadMs = 0.0;
+  double readMs = 0.0;  // reading and validating the files; the rest is building the scene
+  uint64_t loadAllocations = 0;
   std::function<void()> step;
 };
 
 bool Load(benchmark::State& state, const std::filesystem::path& path, bool throughRuntime, Loaded& out) {
   engine::Diagnostics errors;
+  const uint64_t allocations = Allocations();
   const auto start = Clock::now();
   if (throughRuntime) {
     out.runtime = std::make_unique<framework::Runtime>();
-    if (out.runtime->Load(path, errors)) out.runtime->Start();
+    if (out.runtime->Load(path, errors)) {
+      out.readMs = MillisecondsSince(start);
+      out.runtime->Start();
+    }
     out.engine = &out.runtime->engine();
     out.step = [r = out.runtime.get()] { r->Step(kFrame); };
   } else {
     out.own = std::make_unique<engine::Engine>();
     out.engine = out.own.get();
-    if (auto game = engine::LoadGame(*out.engine, path, errors)) out.engine->LoadSceneNow(game->startScene);
+    if (auto game = engine::LoadGame(*out.engine, path, errors)) {
+      out.readMs = MillisecondsSince(start);
+      out.engine->LoadSceneNow(game->startScene);
+    }
     out.step = [e = out.engine] { e->Step(kFrame); };
   }
   out.loadMs = MillisecondsSince(start);
+  out.loadAllocations = Allocations() - allocations;
   if (!errors.empty()) {
     state.SkipWithError(errors.Text().c_str());
     return false;
@@ -132,6 +146,8 @@ void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double 
   if (baseline > 0) state.counters["ratio"] = ns / (frames * objects) / baseline;
   state.counters["allocs_per_frame"] = double(allocations) / frames;
   state.counters["load_ms"] = loaded.loadMs;
+  state.counters["read_ms"] = loaded.readMs;
+  state.counters["load_allocs_per_obj"] = double(loaded.loadAllocations) / objects;
   state.counters["peak_rss_mib"] = PeakResidentMiB();
 }
 
@@ -181,7 +197,7 @@ void BM_Breather(benchmark::State& state) {
     return Placed(i, R"({"type": "SpriteSineBreather", "fields": {"_speed": 2, "_power": [1, 0.5]}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareBreatheNsPerObject());
 }
 BENCHMARK(BM_Breather)->Unit(benchmark::kMicrosecond);
 
@@ -218,6 +234,47 @@ void BM_BareObjects(benchmark::State& state) {
   MeasureFrames(state, loaded, count, 0.0);
 }
 BENCHMARK(BM_BareObjects)->Arg(kObjects)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The world's busiest scenes scaled to 10,000 live objects: a released flock
+// whose birds move every frame and redraw their speed and flight style on
+// timers; and a square of pigeons pecking about (walks every second or two,
+// timers in between), each with the animator its states need.
+constexpr const char* kBirdAnimators = R"({"type": "AnimatorController", "name": "BenchBird", "fields": {"layers": [{"defaultState": "IDLE", "states": [
+  {"name": "IDLE", "loop": true}, {"name": "WALK", "length": 0.4, "transitions": [{"to": "IDLE", "hasExitTime": true, "exitTime": 1}]},
+  {"name": "Fly", "loop": true}, {"name": "Soaring", "loop": true}]}]}})";
+
+std::filesystem::path WriteWorldScene(const std::string& name, const std::function<std::string(int)>& object) {
+  const std::filesystem::path path = WriteScene(name, kObjects, object);
+  // The animator controller the birds share, as an asset of the same file.
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(1, fmt::format(R"("assets": [{}], )", kBirdAnimators));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+void BM_WorldFlock(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldFlock", [](int i) {
+    return Placed(i, R"({"type": "Animator", "fields": {"controller": "BenchBird"}},
+      {"type": "ZezaFlockMovement", "fields": {"_locallyReleasedBirda": true, "minimumSpeed": 2, "MaximumSpeed": 4, "_dir": 1, "_verticalSpeed": 0.2}})");
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+}
+BENCHMARK(BM_WorldFlock)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldPigeons(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldPigeons", [](int i) {
+    return fmt::format(R"({{"name": "P{}", "position": [{}, {}, 0], "components": [{{"type": "AI_Bird"}}],
+      "children": [{{"name": "Art", "components": [{{"type": "Animator", "fields": {{"controller": "BenchBird"}}}}]}}]}})",
+                       i, i % 100, i / 100);
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+}
+BENCHMARK(BM_WorldPigeons)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

@@ -8,6 +8,7 @@
 #include "platform/framework/action_list.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"
+#include "platform/framework/pointer_clicks.h"
 #include "platform/framework/save_system.h"
 
 namespace framework {
@@ -89,7 +90,7 @@ void Runtime::Start() {
   UseDataDir();
   engine_.Service<Options>().LoadSaved();  // what the player chose in earlier runs
   engine::Engine::RunProgramStart();
-  if (game_) engine_.LoadSceneNow(game_->startScene);
+  if (game_) engine_.LoadSceneNow(startScene.empty() ? game_->startScene : startScene);
 }
 
 void Runtime::UseDataDir() {
@@ -108,7 +109,9 @@ void Runtime::SetScript(input::InputScript script) { device_ = std::make_unique<
 void Runtime::Step(double delta) {
   engine_.BeginFrame(delta);
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
+  if (beforeSample) beforeSample(engine_.realTime(), input_.GetDevices());
   input_.BeginFrame(delta);
+  engine_.Service<InterfacePointer>().Update();
   engine_.RunFrame();
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/engine.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/save_system.h"
@@ -249,6 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "/value: out of range for a float"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameworkSaves, ATooLargeSaveIsRefusedUnreadAndKeptAside) {
+  game.Write("data/saves/Vellquarin_1.save", "");
+  fs::resize_file(SaveFile(1), engine::kMaxSaveBytes + 1);  // sparse
+  EXPECT_FALSE(saves().HasSave(1));
+  EXPECT_TRUE(LogHasError("bytes, more than the 16777216"));
+  EXPECT_FALSE(fs::exists(SaveFile(1)));
+  EXPECT_TRUE(fs::exists(game.dataDir / "saves" / "Vellquarin_1.save.corrupt-1"));
+  EXPECT_EQ(saves().SaveCount(), 0);
+}
 
 TEST_F(FrameworkSaves, SavingOverAnUnreadableSaveKeepsItAside) {
   game.Write("data/saves/Vellquarin_1.save", "{ half a save");

@@ -645,6 +645,8 @@ TEST(InputScriptParse, ErrorsNameTheFileAndLine) {
       {"0 set global 1", "1:", "missing argument"},
       {"0 gamepad Z", "1:", "unknown gamepad button \"Z\""},
       {"0 gamepad-axis LeftX", "1:", "missing argument"},
+      {"0 fps 1e-20", "1:", "bad F \"1e-20\": frames per second from 1 to 10000"},
+      {"0 fps 10001", "1:", "bad F \"10001\""},
       {"0 action Menu\n1 action Menu\n2 \"action\" Menu", "3:", "unknown verb \"action\""},
   };
   for (const Case& c : cases) {
@@ -670,6 +672,11 @@ TEST(InputScriptParse, ProblemsPointAtTheLineAndColumn) {
       {"0 text \"abc", "in.txt: 1:8: a double quote is not closed"},
       {"0 action Menu 1 2", "in.txt: 1:3: too many arguments"},
       {"0 set global x 1", "in.txt: 1:14: bad ID"},
+      // Bytes that are not UTF-8 would end the run when they reach a message or JSON.
+      {"0.5 call A W.GoTo \xff\xff" "1", "in.txt: 1:19: not UTF-8 text (byte 0xff)"},
+      {"0 text \"ab\xc3\"", "in.txt: 1:11: not UTF-8 text (byte 0xc3)"},
+      {"0 action M\xed\xa0\x80", "in.txt: 1:11: not UTF-8 text (byte 0xed)"},  // a surrogate
+      {"0 set global 2 \xc0\xaf", "in.txt: 1:16: not UTF-8 text (byte 0xc0)"},  // overlong
   };
   for (const auto& [script, expected] : cases) {
     InputScript parsed;
@@ -678,11 +685,26 @@ TEST(InputScriptParse, ProblemsPointAtTheLineAndColumn) {
   }
 }
 
-TEST(InputScriptParse, LoadNamesAMissingFile) {
-  InputScript script;
-  engine::Diagnostics problems;
-  EXPECT_FALSE(InputScript::Load("/nonexistent/in.txt", script, problems));
-  EXPECT_EQ(problems.Text(), "/nonexistent/in.txt: cannot open the input script");
+TEST(InputScriptParse, TextMayBeAnyUtf8AndCommentsAnyBytes) {
+  InputScript parsed;
+  EXPECT_EQ(ParseProblems("0 text \"h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x9f\" # \xff Latin-1 \xe9t\xe9\n", "in.txt", parsed), "");
+  ASSERT_EQ(parsed.Events().size(), 1u);
+  EXPECT_EQ(parsed.Events()[0].text, "h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x9f");
+}
+
+TEST(InputScriptParse, LoadNamesAMissingFileAndWhatIsNotAFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/nonexistent/in.txt", "/nonexistent/in.txt: no such file"},
+      // Not an empty script, and no endless read.
+      {"/tmp", "/tmp: is a directory, not a file"},
+      {"/dev/zero", "/dev/zero: is a device, not a file"},
+  };
+  for (const auto& [path, expected] : cases) {
+    InputScript script;
+    engine::Diagnostics problems;
+    EXPECT_FALSE(InputScript::Load(path, script, problems));
+    EXPECT_EQ(problems.Text(), expected);
+  }
 }
 
 TEST(InputScriptParse, GarbageNeverCrashesParserOrPlayer) {

@@ -9,8 +9,6 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return object_->transform(); }
-
 std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : std::string_view(); }
 
 bool Component::IsActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }

@@ -4,6 +4,7 @@
 // that does not override a tick is not scheduled for it (the registry checks
 // which hooks a type declares).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,8 @@ class Component : public Object {
   ~Component() override = default;
 
   SceneObject& object() const { return *object_; }
-  Transform& transform() const;
+  // Its object's transform, reached in one step (kept from when it was attached).
+  Transform& transform() const { return *transform_; }
   const ComponentType& type() const { return *type_; }
   std::string_view TypeName() const;
 
@@ -89,8 +91,14 @@ class Component : public Object {
   friend struct Lifecycle;
   friend class TreeBuilder;
 
+  // Where the component sits in the engine's list for each tick phase (frame,
+  // late, physics); kNoSlot when it is not in that list.
+  static constexpr uint32_t kNoSlot = ~uint32_t(0);
+
   SceneObject* object_ = nullptr;
+  Transform* transform_ = nullptr;
   const ComponentType* type_ = nullptr;
+  uint32_t tickSlot_[3] = {kNoSlot, kNoSlot, kNoSlot};
   bool enabled_ = true;
   bool created_ = false;       // OnCreate ran
   bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable

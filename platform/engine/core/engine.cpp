@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -125,6 +126,7 @@ Engine::~Engine() {
   scheduler_.StopAll();
   roots_.clear();
   store_.clear();
+  built_ = {};
   assets_.clear();
   services_.clear();
   gCurrent = previous_;
@@ -163,15 +165,9 @@ void Engine::RunFrame() {
   RunFirstTicks();
 
   scheduler_.SetClocks(gameTime_, realTime_, frame_);
-  for (size_t i = 0, n = ticks_.size(); i < n; ++i) {
-    Component* c = ResolveComponent(ticks_[i]);
-    if (c && c->firstTicked_ && c->IsActiveAndEnabled()) c->OnTick();
-  }
+  RunTicks<&Component::OnTick>(kFramePhase);
   scheduler_.RunFramePass();
-  for (size_t i = 0, n = lateTicks_.size(); i < n; ++i) {
-    Component* c = ResolveComponent(lateTicks_[i]);
-    if (c && c->firstTicked_ && c->IsActiveAndEnabled()) c->OnLateTick();
-  }
+  RunTicks<&Component::OnLateTick>(kLatePhase);
   scheduler_.RunLatePass();
   RunDestruction();
   Compact();
@@ -207,27 +203,70 @@ void Engine::RunPhysicsSteps() {
     physicsTime_ = gameTime_ - kMaxPhysicsCatchUp;
     due = kMaxPhysicsCatchUp;
   }
-  while (physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon) {
+  // Bounded by a count as well: at a clock so large that adding a step no longer changes it, the comparison
+  // alone would never end (then physics skips to the clock).
+  const int64_t most = int64_t(std::ceil(kMaxPhysicsCatchUp / fixedDelta_)) + 1;
+  for (int64_t step = 0; step < most && physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon; ++step) {
+    if (physicsTime_ + fixedDelta_ == physicsTime_) {
+      physicsTime_ = gameTime_;
+      break;
+    }
     physicsTime_ += fixedDelta_;
     inPhysics_ = true;
-    for (size_t i = 0, n = physicsTicks_.size(); i < n; ++i) {
-      Component* c = ResolveComponent(physicsTicks_[i]);
-      if (c && c->firstTicked_ && c->IsActiveAndEnabled()) c->OnPhysicsTick();
-    }
+    RunTicks<&Component::OnPhysicsTick>(kPhysicsPhase);
     scheduler_.RunPhysicsPass();
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->OnPhysicsStep(fixedDelta_);
     inPhysics_ = false;
   }
 }
 
+// One tick phase over its list. Components registered during the pass wait
+// for the next one (they have not had their first tick yet anyway); slots
+// are only cleared at the frame's end, so every entry read here is alive.
+template <void (Component::*Hook)()>
+void Engine::RunTicks(TickPhase phase) {
+  const std::vector<Component*>& list = tickLists_[phase];
+  for (size_t i = 0, n = list.size(); i < n; ++i) {
+    Component* c = list[i];
+    if (c && c->firstTicked_ && c->enabled_ && c->object_->activeInHierarchy_) (c->*Hook)();
+  }
+}
+
+void Engine::AddToTickLists(Component& c) {
+  const uint32_t hooks = c.type().hooks;
+  const uint32_t flags[3] = {kHookTick, kHookLateTick, kHookPhysicsTick};
+  for (int phase = 0; phase < 3; ++phase) {
+    if (!(hooks & flags[phase])) continue;
+    c.tickSlot_[phase] = uint32_t(tickLists_[phase].size());
+    tickLists_[phase].push_back(&c);
+  }
+  pendingFirst_.push_back(c.id());
+}
+
+void Engine::RemoveFromTickLists(Component& c) {
+  for (int phase = 0; phase < 3; ++phase) {
+    uint32_t& slot = c.tickSlot_[phase];
+    if (slot == Component::kNoSlot) continue;
+    tickLists_[phase][slot] = nullptr;
+    slot = Component::kNoSlot;
+    needsCompact_ = true;
+  }
+}
+
 void Engine::Compact() {
   if (!needsCompact_) return;
   needsCompact_ = false;
-  auto dead = [](ObjectId id) { return ObjectTable::Resolve(id) == nullptr; };
-  std::erase_if(ticks_, dead);
-  std::erase_if(lateTicks_, dead);
-  std::erase_if(physicsTicks_, dead);
-  std::erase_if(pendingFirst_, dead);
+  for (int phase = 0; phase < 3; ++phase) {
+    std::vector<Component*>& list = tickLists_[phase];
+    size_t kept = 0;
+    for (Component* c : list) {
+      if (!c) continue;
+      c->tickSlot_[phase] = uint32_t(kept);
+      list[kept++] = c;
+    }
+    list.resize(kept);
+  }
+  std::erase_if(pendingFirst_, [](ObjectId id) { return ObjectTable::Resolve(id) == nullptr; });
 }
 
 // ---------------------------------------------------------------- objects
@@ -253,11 +292,7 @@ void Engine::AddRoot(SceneObject& object) { roots_.push_back(&object); }
 void Engine::RemoveRoot(SceneObject& object) { std::erase(roots_, &object); }
 
 void Engine::Register(Component& c) {
-  const uint32_t hooks = c.type().hooks;
-  if (hooks & kHookTick) ticks_.push_back(c.id());
-  if (hooks & kHookLateTick) lateTicks_.push_back(c.id());
-  if (hooks & kHookPhysicsTick) physicsTicks_.push_back(c.id());
-  pendingFirst_.push_back(c.id());
+  AddToTickLists(c);
   if (c.object().activeInHierarchy_) Lifecycle::Activate(c);
 }
 
@@ -290,13 +325,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
   for (SceneObject* top : tops) {
     PreOrder(*top, [&](SceneObject& o) {
       o.activeInHierarchy_ = false;
-      for (auto& c : o.components_) {
-        const uint32_t hooks = c->type().hooks;
-        if (hooks & kHookTick) ticks_.push_back(c->id());
-        if (hooks & kHookLateTick) lateTicks_.push_back(c->id());
-        if (hooks & kHookPhysicsTick) physicsTicks_.push_back(c->id());
-        pendingFirst_.push_back(c->id());
-      }
+      for (auto& c : o.components_) AddToTickLists(*c);
     });
   }
   for (SceneObject* top : tops)
@@ -338,6 +367,7 @@ void Engine::DestroyComponentNow(Component& c) {
   Lifecycle::Deactivate(c);
   if (c.created_) c.OnDestroy();
   scheduler_.StopComponent(c.id());
+  RemoveFromTickLists(c);
   auto& list = o.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
@@ -364,7 +394,10 @@ void Engine::DestroyNow(SceneObject& object) {
     RemoveRoot(object);
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SceneObject* o = *it;
-    for (auto& c : o->components_) scheduler_.StopComponent(c->id());
+    for (auto& c : o->components_) {
+      scheduler_.StopComponent(c->id());
+      RemoveFromTickLists(*c);
+    }
     RemoveFromStore(*o);
   }
   needsCompact_ = true;
@@ -622,7 +655,18 @@ void Engine::ChangeSceneNow(const std::string& name) {
   sceneLoaded.Raise(name);
 }
 
+void Engine::KeepBuiltScene(std::string name, std::vector<std::unique_ptr<SceneObject>> objects,
+                            std::vector<SceneObject*> roots) {
+  built_ = {std::move(name), std::move(objects), std::move(roots)};
+}
+
 void Engine::BuildScene(const SceneData& scene) {
+  if (!built_.name.empty() && built_.name == scene.name) {
+    BuiltScene built = std::move(built_);
+    built_ = {};
+    Adopt(std::move(built.objects), built.roots, nullptr);
+    return;
+  }
   Diagnostics errors;
   TreeBuilder builder(scene.file, errors, this);
   if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");

@@ -1,6 +1,8 @@
 #include "platform/engine/core/scene_object.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -12,6 +14,85 @@
 
 namespace engine {
 
+// ------------------------------------------------------------------ storage
+
+namespace {
+
+// Fixed-size blocks cut from large slabs and reused newest first, so the
+// objects (and, in a pool of their own, the transforms) made one after the
+// other sit next to each other in memory: walking a scene's transforms reads
+// consecutive memory instead of blocks scattered among the loader's
+// temporaries. Other sizes (derived types) and sanitizer builds, where each
+// block must be its own allocation to be checked, use the global heap.
+class BlockPool {
+ public:
+  explicit BlockPool(size_t size) : size_((size + kAlign - 1) / kAlign * kAlign) {}
+
+  void* Take() {
+    if (free_) {
+      void* p = free_;
+      free_ = *static_cast<void**>(p);
+      return p;
+    }
+    if (next_ == end_) {
+      const size_t bytes = size_ * kBlocksPerSlab;
+      slabs_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
+      next_ = slabs_.back().get();
+      end_ = next_ + bytes;
+    }
+    void* p = next_;
+    next_ += size_;
+    return p;
+  }
+  void Give(void* p) {
+    *static_cast<void**>(p) = free_;
+    free_ = p;
+  }
+
+ private:
+  static constexpr size_t kAlign = alignof(std::max_align_t);
+  static constexpr size_t kBlocksPerSlab = 256;
+  size_t size_;
+  std::vector<std::unique_ptr<std::byte[]>> slabs_;
+  std::byte* next_ = nullptr;
+  std::byte* end_ = nullptr;
+  void* free_ = nullptr;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Never destroyed: objects may outlive every static (an engine kept in one).
+template <class T>
+BlockPool& PoolFor() {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+  static BlockPool* pool = new BlockPool(sizeof(T));
+  return *pool;
+}
+
+template <class T>
+void* TakeBlock(size_t size) {
+  return kPooled && size == sizeof(T) ? PoolFor<T>().Take() : ::operator new(size);
+}
+
+template <class T>
+void GiveBlock(void* p, size_t size) {
+  if (kPooled && size == sizeof(T))
+    PoolFor<T>().Give(p);
+  else
+    ::operator delete(p, size);
+}
+
+}  // namespace
+
+void* Transform::operator new(size_t size) { return TakeBlock<Transform>(size); }
+void Transform::operator delete(void* p, size_t size) { GiveBlock<Transform>(p, size); }
+void* SceneObject::operator new(size_t size) { return TakeBlock<SceneObject>(size); }
+void SceneObject::operator delete(void* p, size_t size) { GiveBlock<SceneObject>(p, size); }
+
 // ------------------------------------------------------------------ Transform
 
 Transform* Transform::parent() const {
@@ -19,25 +100,46 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-glm::mat4 Transform::LocalToWorld() const {
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+uint64_t gWorldVersion = 0;
+
+}  // namespace
+
+const glm::mat4& Transform::World() const {
+  const Transform* p = parent();
+  const glm::mat4* parentMatrix = p ? &p->World() : nullptr;
+  const uint64_t parentVersion = p ? p->world_.version : 0;
+  WorldCache& w = world_;
+  if (w.version != 0 && w.parent == p && w.parentVersion == parentVersion && SameBits(w.position, localPosition) &&
+      SameBits(w.rotation, localRotation) && SameBits(w.scale, localScale))
+    return w.matrix;
   glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
                 glm::scale(glm::mat4(1.f), localScale);
-  if (const Transform* p = parent()) m = p->LocalToWorld() * m;
-  return m;
+  if (parentMatrix) m = *parentMatrix * m;
+  w.matrix = m;
+  w.position = localPosition;
+  w.rotation = localRotation;
+  w.scale = localScale;
+  w.parent = p;
+  w.parentVersion = parentVersion;
+  w.version = ++gWorldVersion;
+  return w.matrix;
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Transform::LocalToWorld() const { return World(); }
 
-Vector3 Transform::position() const {
-  if (const Transform* p = parent()) return Vector3(p->LocalToWorld() * glm::vec4(localPosition, 1.f));
-  return localPosition;
-}
+glm::mat4 Transform::WorldToLocal() const { return glm::inverse(World()); }
 
-void Transform::SetPosition(const Vector3& world) {
-  if (const Transform* p = parent())
-    localPosition = Vector3(p->WorldToLocal() * glm::vec4(world, 1.f));
-  else
-    localPosition = world;
+Vector3 Transform::ChildPosition() const { return Vector3(parent()->World() * glm::vec4(localPosition, 1.f)); }
+
+void Transform::SetChildPosition(const Vector3& world) {
+  localPosition = Vector3(glm::inverse(parent()->World()) * glm::vec4(world, 1.f));
 }
 
 Quaternion Transform::rotation() const {
@@ -111,6 +213,17 @@ int Transform::GetSiblingIndex() const {
   return int(std::find(p->children_.begin(), p->children_.end(), &object()) - p->children_.begin());
 }
 
+void Transform::SetSiblingIndex(int index) {
+  SceneObject* p = object().parent_;
+  if (!p) return;
+  auto& siblings = p->children_;
+  const auto at = std::find(siblings.begin(), siblings.end(), &object());
+  if (at == siblings.end()) return;
+  siblings.erase(at);
+  const int place = std::clamp(index, 0, int(siblings.size()));
+  siblings.insert(siblings.begin() + place, &object());
+}
+
 void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
   SceneObject& self = object();
   SceneObject* newParent = parentTransform ? &parentTransform->object() : nullptr;
@@ -150,6 +263,8 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
 SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
   auto t = std::make_unique<Transform>();
   t->object_ = this;
+  t->transform_ = t.get();
+  transform_ = t.get();
   t->type_ = &TypeRegistry::For<Transform>();
   components_.push_back(std::move(t));
 }
@@ -157,8 +272,15 @@ SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
 SceneObject::~SceneObject() = default;
 
 std::string SceneObject::Path() const {
-  std::string path = name;
-  for (const SceneObject* p = parent_; p; p = p->parent_) path = p->name + "/" + path;
+  size_t length = 0;
+  for (const SceneObject* p = this; p; p = p->parent_) length += p->name.size() + 1;
+  std::string path(length - 1, '/');
+  size_t end = path.size();
+  for (const SceneObject* p = this; p; p = p->parent_) {
+    end -= p->name.size();
+    path.replace(end, p->name.size(), p->name);
+    if (end) --end;  // the slash before it
+  }
   return path;
 }
 
@@ -176,6 +298,7 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::AttachByType(std::unique_ptr<Component> component, const ComponentType& type) {
   component->object_ = this;
+  component->transform_ = &transform();
   component->type_ = &type;
   Component* raw = component.get();
   components_.push_back(std::move(component));
@@ -194,15 +317,18 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   return c;
 }
 
-bool SceneObject::SendMessage(std::string_view operation) { return SendMessage(operation, {}); }
-
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
+  return SendMessageWith(operation, [&](const Component&) { return args; });
+}
+
+bool SceneObject::SendMessageWith(std::string_view operation,
+                                  const std::function<std::vector<nlohmann::json>(const Component&)>& argsFor) {
   bool any = false;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (c->destroyPending_ || !c->type().HasOperation(operation)) continue;
     any = true;
-    c->Call(operation, args);
+    c->Call(operation, argsFor(*c));
   }
   return any;
 }
