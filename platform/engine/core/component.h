@@ -107,6 +107,10 @@ class Component : public Object {
   void ForgetReport(std::string_view key) const;
   void ForgetReports() const;  // all of them: the component works again
   bool Reported(std::string_view key) const;
+  // Run-time state worth seeing in a run's report and trace that is not an
+  // authored field (playing or not, live particles, current states): keys
+  // added to `out`, an object. Nothing by default.
+  virtual void ReportState(nlohmann::json& /*out*/) const {}
 
   // --- tick phases (engine calls; override what the component needs) ---
   virtual void OnCreate() {}

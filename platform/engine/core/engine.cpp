@@ -8,6 +8,7 @@
 
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/run_record.h"
 #include "platform/engine/core/scene_file.h"
 #include "platform/engine/core/time.h"
 
@@ -93,6 +94,25 @@ void Engine::RunProgramStart() {
   for (const auto& hook : StartHooks()) hook();
 }
 void Engine::AddResetHook(std::function<void()> hook) { ResetHooks().push_back(std::move(hook)); }
+
+namespace {
+
+std::map<std::string, std::function<nlohmann::json()>>& ClassValueReaders() {
+  static std::map<std::string, std::function<nlohmann::json()>> readers;
+  return readers;
+}
+
+}  // namespace
+
+void Engine::AddClassValues(std::string name, std::function<nlohmann::json()> read) {
+  ClassValueReaders()[std::move(name)] = std::move(read);
+}
+
+nlohmann::json Engine::ClassValues() {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, read] : ClassValueReaders()) out[name] = read();
+  return out;
+}
 
 Engine::Engine() : previous_(gCurrent) {
   gCurrent = this;
@@ -287,6 +307,7 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
   std::vector<std::unique_ptr<SceneObject>> one;
   one.push_back(std::move(owned));
   Adopt(std::move(one), {o}, parent);
+  if (RunRecord* record = RunRecord::Active()) record->Add("created", {{"path", o->Path()}, {"template", nullptr}});
   return o;
 }
 
@@ -317,6 +338,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
 
 void Engine::Destroy(SceneObject* object) {
   if (!object || object->destroyPending_) return;
+  if (RunRecord* record = RunRecord::Active()) record->Add("destroyed", {{"path", object->Path()}});
   object->destroyPending_ = true;
   destroyObjects_.push_back(object);
 }
@@ -527,6 +549,11 @@ SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const Diagn
   return nullptr;
 }
 
+// An object made while the game runs, for the run's record.
+void RecordCreated(const SceneObject& root, nlohmann::json from) {
+  if (RunRecord* record = RunRecord::Active()) record->Add("created", {{"path", root.Path()}, {"template", std::move(from)}});
+}
+
 }  // namespace
 
 SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
@@ -534,6 +561,7 @@ SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
   TreeBuilder builder(source.file, errors, this);
   SceneObject* root = BuildCopy(builder, source, errors);
   if (root) Adopt(builder.TakeObjects(), {root}, parent);
+  if (root) RecordCreated(*root, source.name);
   return root;
 }
 
@@ -549,6 +577,7 @@ SceneObject* Engine::Instantiate(const Template& source, const Vector3& position
   root->transform().SetRotation(rotation);
   root->LinkParent(nullptr);
   Adopt(builder.TakeObjects(), {root}, parent);
+  RecordCreated(*root, source.name);
   return root;
 }
 
@@ -571,6 +600,8 @@ SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent, boo
     root->LinkParent(nullptr);
   }
   Adopt(builder.TakeObjects(), {root}, parent);
+  if (RunRecord* record = RunRecord::Active())
+    record->Add("created", {{"path", root->Path()}, {"template", nullptr}, {"cloneOf", original.Path()}});
   return root;
 }
 
