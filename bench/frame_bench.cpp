@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,75 @@ void BM_BareObjects(benchmark::State& state) {
   MeasureFrames(state, loaded, count, nullptr);
 }
 BENCHMARK(BM_BareObjects)->Arg(kObjects)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The world's busiest scenes scaled to 10,000 live objects: a released flock
+// whose birds move every frame and redraw their speed and flight style on
+// timers; and a square of pigeons pecking about (walks every second or two,
+// timers in between), each with the animator its states need.
+constexpr const char* kBirdAnimators = R"({"type": "AnimatorController", "name": "BenchBird", "fields": {"layers": [{"defaultState": "IDLE", "states": [
+  {"name": "IDLE", "loop": true}, {"name": "WALK", "length": 0.4, "transitions": [{"to": "IDLE", "hasExitTime": true, "exitTime": 1}]},
+  {"name": "Fly", "loop": true}, {"name": "Soaring", "loop": true}]}]}})";
+
+std::filesystem::path WriteWorldScene(const std::string& name, const std::function<std::string(int)>& object) {
+  const std::filesystem::path path = WriteScene(name, kObjects, object);
+  // The animator controller the birds share, as an asset of the same file.
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(1, fmt::format(R"("assets": [{}], )", kBirdAnimators));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+void BM_WorldFlock(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldFlock", [](int i) {
+    return Placed(i, R"({"type": "Animator", "fields": {"controller": "BenchBird"}},
+      {"type": "ZezaFlockMovement", "fields": {"_locallyReleasedBirda": true, "minimumSpeed": 2, "MaximumSpeed": 4, "_dir": 1, "_verticalSpeed": 0.2}})");
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
+}
+BENCHMARK(BM_WorldFlock)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldPigeons(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldPigeons", [](int i) {
+    return fmt::format(R"({{"name": "P{}", "position": [{}, {}, 0], "components": [{{"type": "AI_Bird"}}],
+      "children": [{{"name": "Art", "components": [{{"type": "Animator", "fields": {{"controller": "BenchBird"}}}}]}}]}})",
+                       i, i % 100, i / 100);
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
+}
+BENCHMARK(BM_WorldPigeons)->Unit(benchmark::kMicrosecond);
+
+// A sky that spawns and expires copies steadily: 20 drifting spawners, each
+// making a copy of a one-sprite template every frame that lives half a
+// second (600 live copies, 20 made and 20 destroyed per frame). The
+// allocations per frame are those of making and removing copies; the time
+// per frame is mostly the 20 copies built from their template.
+void BM_WorldSkySpawns(benchmark::State& state) {
+  Loaded loaded;
+  constexpr int kSpawners = 20;
+  const std::string templates =
+      R"("templates": {"BenchCloud": {"name": "Cloud", "components": [{"type": "SpriteRenderer"}]}}, )";
+  const auto path = WriteScene("WorldSky", kSpawners, [](int i) {
+    return Placed(i, R"({"type": "RandomTranslateLerp", "fields": {"_movingObjectTypes": [
+      {"_viewPrefab": "BenchCloud", "_spawnChanceFactor": 1, "_lifeTime": 0.5}],
+      "_scrollDirection": [-2, 0], "_minSpawnInterval": 0.0166, "_maxSpawnInterval": 0.0166}})");
+  });
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(1, templates);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  if (!Load(state, path, false, loaded)) return;
+  for (int i = 0; i < 60; ++i) loaded.step();  // the first copies expire: a steady state
+  MeasureFrames(state, loaded, kSpawners, nullptr);
+  state.counters["live_copies"] = double(loaded.engine->ObjectCount());
+}
+BENCHMARK(BM_WorldSkySpawns)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

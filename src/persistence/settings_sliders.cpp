@@ -26,12 +26,6 @@ namespace {
 
 constexpr const char* kStickAxis = "UIHorizontal";
 
-// One line at creation for a reference the widget cannot work without.
-template <class T>
-void Require(const engine::Component& widget, const Ref<T>& ref, const char* field) {
-  if (!ref) Log::Error(fmt::format("'{}': {} has no {}.", widget.object().Path(), widget.TypeName(), field));
-}
-
 void Play(const Ref<framework::Sound>& sound) {
   if (framework::Sound* s = sound.get()) s->Play();
 }
@@ -39,48 +33,6 @@ void Play(const Ref<framework::Sound>& sound) {
 std::string SizeText(int width, int height) { return fmt::format("{}x{}", width, height); }
 
 }  // namespace
-
-// --------------------------------------------------------------- FloatEvent
-
-namespace {
-
-// The value for a listener that brings no arguments and whose operation takes one.
-std::vector<engine::Json> ArgsFor(const engine::Component& c, const engine::AuthoredEvent::Listener& l, float value) {
-  if (!l.args.empty()) return l.args;
-  const engine::OperationInfo* op = c.type().FindOperation(l.operation, 1);
-  if (op && op->arity == 1) return {engine::Json(value)};
-  return {};
-}
-
-}  // namespace
-
-void FloatEvent::Invoke(float value) const {
-  const auto authored = listeners;
-  for (const auto& l : authored) {
-    engine::SceneObject* o = l.target.get();
-    if (!o) {
-      Log::Error(fmt::format("Event listener '{}' has lost its object.", l.operation));
-      continue;
-    }
-    for (engine::Component* c : o->GetComponents<engine::Component>()) {
-      if (!l.component.empty() && c->TypeName() != l.component) continue;
-      if (!c->type().HasOperation(l.operation)) continue;
-      c->Call(l.operation, ArgsFor(*c, l, value));
-      if (!l.component.empty()) break;
-    }
-  }
-  const auto runtime = runtime_;
-  for (const auto& [token, fn] : runtime) fn(value);
-}
-
-int FloatEvent::AddListener(std::function<void(float)> fn) {
-  runtime_.push_back({++next_, std::move(fn)});
-  return next_;
-}
-
-void FloatEvent::RemoveListener(int token) {
-  std::erase_if(runtime_, [&](const auto& l) { return l.first == token; });
-}
 
 // ------------------------------------------------------------- SliderArrows
 
@@ -128,7 +80,7 @@ int SliderArrows::Wrap(int index, int count) {
 
 void Slider_Alternatives::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _text, "text label (_text)");
+  Require(_text, "text label (_text)");
   SetEnabled(false);
 }
 
@@ -144,8 +96,7 @@ void Slider_Alternatives::OnTick() {
   }
   listIndex_ = Wrap(listIndex_, int(_elements.size()));
   if (_elements.empty() || listIndex_ < 0) {
-    if (!reportedEmpty_) Log::Error(fmt::format("'{}': Slider_Alternatives has no elements to show.", object().Path()));
-    reportedEmpty_ = true;
+    ReportMissingOnce("elements to show");
     listIndex_ = 0;
     return;
   }
@@ -156,7 +107,7 @@ void Slider_Alternatives::OnTick() {
 
 void Slider_Resolution::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _text, "text label (_text)");
+  Require(_text, "text label (_text)");
 }
 
 void Slider_Resolution::OnFirstTick() {
@@ -176,9 +127,8 @@ void Slider_Resolution::OnTick() {
   if (listIndex_ == lastIndex) return;  // nothing new to apply
   listIndex_ = Wrap(listIndex_, int(_elements.size()));
   if (_elements.empty() || listIndex_ < 0 || listIndex_ >= int(_elements.size())) {
-    if (!reportedEmpty_)
-      Log::Error(fmt::format("'{}': Slider_Resolution has no resolution at index {}.", object().Path(), listIndex_));
-    reportedEmpty_ = true;
+    ReportOnce("resolution", fmt::format("'{}': Slider_Resolution has no resolution at index {}.", object().Path(),
+                                         listIndex_));
     listIndex_ = lastIndex;
     return;
   }
@@ -197,7 +147,7 @@ void Slider_Resolution::Apply(const ResolutionSetting& size) {
 
 void Slider_Bar::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _fillImage, "fill image (_fillImage)");
+  Require(_fillImage, "fill image (_fillImage)");
   fillAmount_ = glm::clamp(_startFillAmount, 0.f, 1.f);
   if (engine::Image* fill = _fillImage.get()) fill->SetFillAmount(fillAmount_);
   SetEnabled(false);
@@ -215,7 +165,7 @@ void Slider_Bar::SetFillAmount(float amount) {
 // ------------------------------------------------------------ Slider_Images
 
 void Slider_Images::OnCreate() {
-  Require(*this, _targetImage, "target image (_targetImage)");
+  Require(_targetImage, "target image (_targetImage)");
   Show();
 }
 
@@ -243,7 +193,7 @@ void Slider_Images::Show() {
 
 void Slider_Languages::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _text, "text label (_text)");
+  Require(_text, "text label (_text)");
   languageToken_ = framework::Events::Current().languageChanged.Subscribe([this](int) { ShowLanguageName(); });
 }
 
@@ -282,7 +232,7 @@ void VolumeSliders::OnCreate() {
   const char* names[] = {"dialogue bar (_dialogueSlider)", "music bar (_musicSlider)", "effects bar (_sfxSlider)"};
   for (size_t i = 0; i < 3; ++i) {
     const auto& [bar, type] = bars[i];
-    Require(*this, *bar, names[i]);
+    Require(*bar, names[i]);
     if (Slider_Bar* b = bar->get()) {
       const int token = b->OnFillChanged.AddListener(
           [type = type](float fill) { framework::Options::Current().SetVolume(type, fill); });
@@ -344,6 +294,8 @@ VQ_COMPONENT(Slider_Bar) {
   t.Field("OnFillChanged", &Slider_Bar::OnFillChanged);
   t.Operation("StepIncrease", &Slider_Bar::StepIncrease);
   t.Operation("StepDecrease", &Slider_Bar::StepDecrease);
+  t.Operation("SetFillAmount", &Slider_Bar::SetFillAmount);  // any caller may set it, as the steps do
+  t.State("fillAmount", &Slider_Bar::fillAmount);
 }
 
 VQ_COMPONENT(Slider_Images) {
@@ -380,13 +332,4 @@ VQ_RECORD_FIELDS(game::ResolutionSetting) {
   using game::ResolutionSetting;
   r.Field("Width", &ResolutionSetting::Width);
   r.Field("Height", &ResolutionSetting::Height);
-}
-
-bool engine::Codec<game::FloatEvent>::Read(const Json& j, game::FloatEvent& v, const ReadContext& c) {
-  // Without arguments of its own a listener may take the value.
-  return ReadListeners(j, v.listeners, c, /*mayTakeValue=*/true);
-}
-
-engine::Json engine::Codec<game::FloatEvent>::Write(const game::FloatEvent& v, const WriteContext& w) {
-  return WriteListeners(v.listeners, w);
 }

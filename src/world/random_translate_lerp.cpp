@@ -54,7 +54,7 @@ void DriftingSpawner::OnCreate() {
   _spawnPosition = transform().position();
   usable_ = !_movingObjectTypes.empty();
   if (!usable_) {
-    LogMissing(*this, "moving object types to spawn");
+    ReportMissing("moving object types to spawn");
   } else {
     for (size_t i = 0; i < _movingObjectTypes.size(); ++i)
       for (size_t j = 0; j < i; ++j)
@@ -148,7 +148,7 @@ void RandomTranslateLerp::SetSpeedMultiplier(float inMultiplier) {
 namespace {
 
 template <class T>
-void SpawnerFields(engine::TypeBuilder<T>& t) {
+void LerpSpawnerFields(engine::TypeBuilder<T>& t) {
   t.Field("_movingObjectTypes", &T::_movingObjectTypes);
   t.Field("_scrollDirection", &T::_scrollDirection);
   t.Field("_minSpawnInterval", &T::_minSpawnInterval);
@@ -165,7 +165,7 @@ void SpawnerFields(engine::TypeBuilder<T>& t) {
 }  // namespace
 
 VQ_COMPONENT(RandomTranslateLerp) {
-  SpawnerFields(t);
+  LerpSpawnerFields(t);
   t.Field("_allowConsecutiveSpawns", &RandomTranslateLerp::_allowConsecutiveSpawns);
   t.Operation("Pause", &RandomTranslateLerp::Pause);
   t.Operation("Unpause", &RandomTranslateLerp::Unpause);
@@ -174,7 +174,7 @@ VQ_COMPONENT(RandomTranslateLerp) {
   t.Operation("SetSpeedMultiplier", &RandomTranslateLerp::SetSpeedMultiplier);
 }
 
-VQ_COMPONENT(RandomTranslateLerpSpawnAtPrefabY) { SpawnerFields(t); }
+VQ_COMPONENT(RandomTranslateLerpSpawnAtPrefabY) { LerpSpawnerFields(t); }
 
 }  // namespace game
 

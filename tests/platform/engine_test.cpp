@@ -99,6 +99,18 @@ TEST_F(EngineLifecycle, NoPhysicsTicksWhileTimeIsFrozen) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:physics"), 5);
 }
 
+TEST_F(EngineLifecycle, PhysicsCatchUpEndsForAnyDelta) {
+  // At a clock of 1e15 s adding a fixed step no longer changes it; each frame still ends, with at most a
+  // third of a second of steps caught up.
+  Make("a");
+  for (const double delta : {1e15, 1e-300}) {
+    calls.clear();
+    e.Step(delta);
+    EXPECT_LE(std::count(calls.begin(), calls.end(), "a:physics"), 18) << delta;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:tick"), 1) << delta;
+  }
+}
+
 TEST_F(EngineLifecycle, DeactivateAndReactivate) {
   Recorder* parent = Make("p");
   Make("c", &parent->object());
@@ -114,6 +126,29 @@ TEST_F(EngineLifecycle, DeactivateAndReactivate) {
   // Enable again, never creation or first tick again.
   EXPECT_EQ(calls, (std::vector<std::string>{"p:enable", "c:enable", "p:physics", "c:physics", "p:tick", "c:tick",
                                              "p:late", "c:late"}));
+}
+
+TEST_F(EngineLifecycle, SequencesOnAnInactiveObjectNeverRun) {
+  SceneObject* parent = e.CreateObject("parent");
+  SceneObject* child = e.CreateObject("child", parent);
+  Recorder* r = child->AddComponent<Recorder>();
+  parent->SetActive(false);  // the child is inactive in the hierarchy
+  int steps = 0;
+  auto count = [](int* n) -> Sequence {
+    for (;;) {
+      ++*n;
+      co_await NextFrame();
+    }
+  };
+  const SequenceHandle tied = e.scheduler().StartTied(count(&steps), child->id());
+  const SequenceHandle owned = e.scheduler().StartOwned(count(&steps), r->id(), child->id());
+  e.Step(0.02);
+  EXPECT_EQ(steps, 0);  // not even up to the first wait
+  EXPECT_FALSE(e.scheduler().IsRunning(tied));
+  EXPECT_FALSE(e.scheduler().IsRunning(owned));
+  parent->SetActive(true);
+  e.scheduler().StartTied(count(&steps), child->id());
+  EXPECT_EQ(steps, 1);  // active again: runs at once
 }
 
 TEST_F(EngineLifecycle, InactiveObjectCreatesOnFirstActivation) {

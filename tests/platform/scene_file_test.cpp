@@ -127,7 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 3}]})", "/objects/0/colour"},
         BadScene{"BadLayer", R"({"objects": [{"name": "A", "layer": 40}]})", "/objects/0/layer (object 'A'): layer must be 0 to 31"},
         BadScene{"NoTemplate", R"({"objects": [{"template": "Fox"}]})", "no template named \"Fox\""},
-        BadScene{"Malformed", R"({"objects": [{"name": "A",]})", "bad.json: 1:27: malformed JSON"}),
+        BadScene{"Malformed", R"({"objects": [{"name": "A",]})", "bad.json: 1:27: malformed JSON"},
+        // Beyond a double the parser gives up; the place is the number's.
+        BadScene{"NumberBeyondADouble", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"speed": 1e400}}]}]})",
+                 "bad.json: 1:84: malformed JSON: number overflow parsing '1e400'"},
+        BadScene{"NumberBeyondADoubleOnALaterLine", "{\n  \"objects\": [{\"name\": \"A\", \"layer\": -2e308}]}",
+                 "bad.json: 2:38: malformed JSON: number overflow"},
+        // Beyond a float a field would hold infinity.
+        BadScene{"FloatBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"speed": 1e39}}]}]})",
+                 "field 'speed'): out of range for a float: 1e+39"},
+        BadScene{"VectorBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"offset": [0, -4e38]}}]}]})",
+                 "/fields/offset/1 (object 'A', component 'Authored', field 'offset'): out of range for a float: -4e+38"},
+        BadScene{"ColourBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"tint": [1, 1, 1e39]}}]}]})",
+                 "/fields/tint/2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class GameFiles : public ::testing::Test {
@@ -167,11 +179,14 @@ TEST_F(GameFiles, RefusesBadFilesWithTheirNames) {
       {R"({"scenes": ["../outside.json"]})", "leads outside the game's folder"},
       {R"({"scenes": ["/etc/passwd"]})", "must be relative to the game's folder"},
       {R"({"scenes": ["scenes/broken.json"]})", "broken.json: 1:14: malformed JSON"},
+      {R"({"scenes": ["scenes/huge.json"]})", "huge.json: 1:33: malformed JSON: number overflow"},
+      {R"({"scenes": [], "globals": [{"id": 1, "type": "float", "value": 1e999}]})", "game.json: 1:64: malformed JSON"},
       {R"({"scenes": ["scenes/typo.json"]})", "typo.json: /objects/0/components/0/fields/speeed"},
       {R"({"scenes": ["scenes/typo.json"], "startScene": "Elsewhere"})", "no scene named \"Elsewhere\""},
       {R"({"scenes": 3})", "/scenes: expected an array"},
   };
   Write("scenes/broken.json", R"({"objects": [}])");
+  Write("scenes/huge.json", R"({"objects": [{"name": "A", "x": 1e400}]})");
   Write("scenes/typo.json", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"speeed": 1}}]}]})");
   for (const Case& c : cases) {
     Write("game.json", c.game);

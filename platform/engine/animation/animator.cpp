@@ -368,11 +368,12 @@ AnimatorStateInfo Animator::InfoOf(int layer) const {
 
 // kind: 0 enter, 1 update, 2 exit. Stops when a behaviour changes the state.
 void Animator::Notify(int layer, int kind) {
-  const Mark mark = MarkOf(layer);
   const int state = runs_[size_t(layer)].state;
-  const AnimatorStateInfo info = InfoOf(layer);
   // Index loop: the list stays put unless the controller is swapped, which the epoch shows.
   const size_t count = runs_[size_t(layer)].behaviours[size_t(state)].size();
+  if (count == 0) return;  // most states have no behaviours: no state info to make
+  const Mark mark = MarkOf(layer);
+  const AnimatorStateInfo info = InfoOf(layer);
   for (size_t i = 0; i < count && Unchanged(layer, mark); ++i) {
     StateBehaviour& b = *runs_[size_t(layer)].behaviours[size_t(state)][i];
     if (kind == 0) b.OnStateEnter(*this, info, layer);
@@ -739,6 +740,26 @@ VQ_COMPONENT(Animator) {
   t.OperationFn("SetBool", +[](Animator& a, std::string p, bool value) { a.SetBool(p, value); });
   t.OperationFn("SetTrigger", +[](Animator& a, std::string p) { a.SetTrigger(p); });
   t.OperationFn("ResetTrigger", +[](Animator& a, std::string p) { a.ResetTrigger(p); });
+  // Each layer's current state and normalised time, and every parameter's value.
+  t.StateFn("layers", [](const Animator& a) {
+    Json layers = Json::array();
+    const AnimatorController* c = a.controller.get();
+    for (int i = 0; i < a.layerCount(); ++i)
+      layers.push_back({{"layer", c && size_t(i) < c->layers.size() ? c->layers[size_t(i)].name : std::string()},
+                        {"state", a.CurrentStateName(i)},
+                        {"normalizedTime", a.NormalizedTime(i)}});
+    return layers;
+  });
+  t.StateFn("parameters", [](const Animator& a) {
+    Json values = Json::object();
+    if (const AnimatorController* c = a.controller.get())
+      for (const AnimatorParameter& p : c->parameters) {
+        if (p.type == AnimatorParameterType::Float) values[p.name] = a.GetFloat(p.name);
+        else if (p.type == AnimatorParameterType::Int) values[p.name] = a.GetInteger(p.name);
+        else values[p.name] = a.GetBool(p.name);
+      }
+    return values;
+  });
 }
 
 VQ_ASSET(AnimatorController) {

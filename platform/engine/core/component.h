@@ -69,7 +69,44 @@ class Component : public Object {
 
   // Calls a registered operation of this component by name. False, with an
   // error line, when there is no such operation or the arguments don't fit.
-  bool Call(std::string_view operation, const std::vector<nlohmann::json>& args = {});
+  bool Call(std::string_view operation, const std::vector<nlohmann::json>& args);
+  bool Call(std::string_view operation);  // without arguments
+
+  // --- problems met while running: one error line, then carry on ---
+  // A check made once (at creation) or on a discrete call (an operation, a
+  // draw) writes its line every time it fails. A check made every frame
+  // writes it once per component and problem (by its key: the field, list
+  // or key given) and not again while the problem lasts; ForgetReport lets
+  // a problem that went away and came back be written again.
+  //
+  // "'PATH': TYPE has no WHAT.", now.
+  void ReportMissing(std::string_view what) const;
+  // The same line, once per `what` (or per `key`, when several references
+  // share one report).
+  void ReportMissingOnce(std::string_view what) const { ReportMissingOnce(what, what); }
+  void ReportMissingOnce(std::string_view what, std::string_view key) const;
+  // The reference's target; null after ReportMissingOnce(field) while it is
+  // missing. A target that is there again forgets the report.
+  template <class T>
+  T* Require(const Ref<T>& ref, std::string_view field) const {
+    T* target = ref.get();
+    if (target)
+      ForgetReport(field);
+    else
+      ReportMissingOnce(field);
+    return target;
+  }
+  // Whether `index` lies in 0..size-1; else the line
+  // "'PATH': TYPE LIST index I is out of range (N entries).", now.
+  bool CheckIndex(std::string_view list, long long index, size_t size) const;
+  // A line in the component's own words, once per `key`.
+  void ReportOnce(std::string_view key, std::string_view message) const;
+  // Marks `key` reported; true the first time (for a problem whose line
+  // another part writes, as the framework's own "not found" line).
+  bool MarkReported(std::string_view key) const;
+  void ForgetReport(std::string_view key) const;
+  void ForgetReports() const;  // all of them: the component works again
+  bool Reported(std::string_view key) const;
 
   // --- tick phases (engine calls; override what the component needs) ---
   virtual void OnCreate() {}
@@ -109,6 +146,7 @@ class Component : public Object {
   bool destroyPending_ = false;
   bool objectActive_ = false;  // its object's activeInHierarchy, mirrored so a tick pass reads only the component
   std::vector<SequenceHandle> calls_;  // pending delayed calls
+  mutable std::vector<std::string> reported_;  // keys of the problems written and still standing
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -183,7 +184,14 @@ void Engine::RunPhysicsSteps() {
     physicsTime_ = gameTime_ - kMaxPhysicsCatchUp;
     due = kMaxPhysicsCatchUp;
   }
-  while (physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon) {
+  // Bounded by a count as well: at a clock so large that adding a step no longer changes it, the comparison
+  // alone would never end (then physics skips to the clock).
+  const int64_t most = int64_t(std::ceil(kMaxPhysicsCatchUp / fixedDelta_)) + 1;
+  for (int64_t step = 0; step < most && physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon; ++step) {
+    if (physicsTime_ + fixedDelta_ == physicsTime_) {
+      physicsTime_ = gameTime_;
+      break;
+    }
     physicsTime_ += fixedDelta_;
     inPhysics_ = true;
     RunTicks<&Component::OnPhysicsTick>(kPhysicsPhase);

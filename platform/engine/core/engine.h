@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/asset.h"
+#include "platform/engine/core/event.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/sequence.h"
 
@@ -40,27 +41,6 @@ struct SceneData {
   std::string name;
   nlohmann::json data;  // the whole scene file
   std::string file;
-};
-
-// Subscription list for engine events. Listeners added or removed while the
-// event is raised take effect from the next raise.
-template <class... A>
-class Event {
- public:
-  int Subscribe(std::function<void(A...)> fn) {
-    listeners_.push_back({++next_, std::move(fn)});
-    return next_;
-  }
-  void Unsubscribe(int token) { std::erase_if(listeners_, [&](const auto& l) { return l.first == token; }); }
-  void Raise(A... args) {
-    const auto snapshot = listeners_;
-    for (const auto& [token, fn] : snapshot) fn(args...);
-  }
-  size_t Count() const { return listeners_.size(); }
-
- private:
-  std::vector<std::pair<int, std::function<void(A...)>>> listeners_;
-  int next_ = 0;
 };
 
 class Engine {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
+
 namespace engine {
 namespace {
 
@@ -252,8 +254,8 @@ size_t TooDeepAt(std::string_view text) {
   return std::string_view::npos;
 }
 
-// "line:column" of a byte offset.
-std::string Place(const std::string& text, size_t offset) {
+// Line and column of a byte offset, both from 1.
+std::string PlaceOf(const std::string& text, size_t offset) {
   size_t line = 1, column = 1;
   for (size_t i = 0; i < offset && i < text.size(); ++i) {
     if (text[i] == '\n') {
@@ -266,11 +268,35 @@ std::string Place(const std::string& text, size_t offset) {
   return TextPlace(int(line), int(column));
 }
 
+// Reads a document only to learn where its first error is: the parser names
+// the place of syntax errors, but a number too large for a double comes out
+// as an out-of-range error without one.
+class ErrorPlace final : public nlohmann::json_sax<Json> {
+ public:
+  size_t at = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception&) override {
+    at = position >= token.size() ? position - token.size() : 0;  // where the token starts
+    return false;
+  }
+};
+
 }  // namespace
 
 std::optional<Json> ParseJson(const std::string& text, const std::string& file, Diagnostics& out) {
   if (const size_t at = TooDeepAt(text); at != std::string_view::npos) {
-    out.Error(file, Place(text, at),
+    out.Error(file, PlaceOf(text, at),
               fmt::format("malformed JSON: arrays and objects nest deeper than {} levels", kMaxJsonDepth));
     return std::nullopt;
   }
@@ -279,31 +305,24 @@ std::optional<Json> ParseJson(const std::string& text, const std::string& file, 
   } catch (const Json::parse_error& e) {
     std::string what = e.what();
     if (const size_t at = what.find("syntax error"); at != std::string::npos) what = what.substr(at);
-    out.Error(file, Place(text, e.byte ? e.byte - 1 : 0), "malformed JSON: " + what);
+    // The parser counts the offending byte from 1.
+    out.Error(file, PlaceOf(text, e.byte ? e.byte - 1 : 0), "malformed JSON: " + what);
+    return std::nullopt;
+  } catch (const Json::exception& e) {
+    // A number beyond a double's range (1e400): a bad value like any other, at its place.
+    ErrorPlace place;
+    Json::sax_parse(text, &place, Json::input_format_t::json, true, /*ignore_comments=*/true);
+    std::string what = e.what();
+    if (const size_t at = what.find("] "); at != std::string::npos) what = what.substr(at + 2);
+    out.Error(file, PlaceOf(text, place.at), "malformed JSON: " + what);
     return std::nullopt;
   }
 }
 
 std::optional<Json> ReadJsonFile(const std::filesystem::path& path, Diagnostics& out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    out.Error(path.string(), {}, "no such file");
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
   std::string text;
-  if (in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-      text.resize(size_t(size));
-      in.read(text.data(), size);
-      text.resize(size_t(in.gcount()));
-    }
-  }
-  if (!in && !in.eof()) {
-    out.Error(path.string(), {}, "cannot be read");
+  if (const ReadProblem problem = ReadRegularFile(path, kMaxGameFileBytes, text)) {
+    out.Error(path.string(), {}, problem.text);
     return std::nullopt;
   }
   return ParseJson(text, path.string(), out);

@@ -145,6 +145,17 @@ int Transform::GetSiblingIndex() const {
   return int(std::find(p->children_.begin(), p->children_.end(), &object()) - p->children_.begin());
 }
 
+void Transform::SetSiblingIndex(int index) {
+  SceneObject* p = object().parent_;
+  if (!p) return;
+  auto& siblings = p->children_;
+  const auto at = std::find(siblings.begin(), siblings.end(), &object());
+  if (at == siblings.end()) return;
+  siblings.erase(at);
+  const int place = std::clamp(index, 0, int(siblings.size()));
+  siblings.insert(siblings.begin() + place, &object());
+}
+
 void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
   SceneObject& self = object();
   SceneObject* newParent = parentTransform ? &parentTransform->object() : nullptr;
@@ -240,12 +251,17 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
 }
 
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
+  return SendMessageWith(operation, [&](const Component&) { return args; });
+}
+
+bool SceneObject::SendMessageWith(std::string_view operation,
+                                  const std::function<std::vector<nlohmann::json>(const Component&)>& argsFor) {
   bool any = false;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (c->destroyPending_ || !c->type().HasOperation(operation)) continue;
     any = true;
-    c->Call(operation, args);
+    c->Call(operation, argsFor(*c));
   }
   return any;
 }

@@ -7,6 +7,7 @@
 // built, by the builder); reach them across frames through Ref<SceneObject>.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,10 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int GetSiblingIndex() const;
+  // Moves the object to `index` among its parent's children (clamped to the
+  // first and last place), which sets its drawing order among them. Root
+  // objects keep their place.
+  void SetSiblingIndex(int index);
 
   // Transforms are kept side by side in blocks of their own (see scene_object.cpp).
   static void* operator new(size_t size);
@@ -168,6 +173,9 @@ class SceneObject : public Object {
   // Calls `operation` on every component of this object that registers it
   // (a by-name message). False when none has it.
   bool SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args = {});
+  // ... with the arguments chosen for each receiver.
+  bool SendMessageWith(std::string_view operation,
+                       const std::function<std::vector<nlohmann::json>(const Component&)>& argsFor);
 
   bool IsDestroyPending() const { return destroyPending_; }
   // Its root survives scene changes (Engine::KeepAcrossScenes).

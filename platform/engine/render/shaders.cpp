@@ -46,13 +46,15 @@ VQ_SHADER_PROGRAM("Sprites/Default", "Transparent") {}
 VQ_SHADER_PROGRAM("Sprites/Default", "Opaque") {}
 
 // The material's main colour, ignoring the picture's colour (its alpha stays).
-VQ_SHADER_PROGRAM("Unlit/Color", "Opaque") {
+static void UnlitColor(const ShadeRow& row) {
   const Color c = row.material ? row.material->color() : Color::White();
   for (int i = 0; i < row.count; ++i) {
     Fragment& f = row.fragments[i];
     f = {c.r, c.g, c.b, f.a * c.a};
   }
 }
+VQ_SHADER_PROGRAM("Unlit/Color", "Opaque") { UnlitColor(row); }
+VQ_SHADER_PROGRAM("Unlit/Color", "Transparent") { UnlitColor(row); }
 
 // The first effect camera's look: a warm, golden memory. The global float
 // "_Coconut" (the left option's blend, -1..1) says how much of it shows: at

@@ -6,6 +6,10 @@
 //
 //   VQ_SHADER_PROGRAM("Custom/Grey", "Transparent") { ...shade row... }
 //
+// A program that sets a fragment's alpha below 0 clears that pixel of the
+// camera's picture (transparent, whatever was drawn there), so cameras drawn
+// before show through it: a mask that opens one picture onto another.
+//
 // A shader name without a program draws as "Sprites/Default" (the texel as
 // it is). A camera with a replacement shader draws every object with the
 // replacement's program for the object's own shader's tag value (the tag the
