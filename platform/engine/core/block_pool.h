@@ -15,6 +15,13 @@
 namespace engine::pool {
 
 #if defined(__SANITIZE_ADDRESS__)
+#define VQ_BLOCK_POOL_BYPASS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_BLOCK_POOL_BYPASS 1
+#endif
+#endif
+#if defined(VQ_BLOCK_POOL_BYPASS)
 inline constexpr bool kPooled = false;
 #else
 inline constexpr bool kPooled = true;
