@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/engine/core/engine.h"
+#include "platform/engine/presentation/screen.h"
 #include "platform/engine/presentation/ui.h"
+#include "platform/engine/render/renderer.h"
 #include "platform/input/input_system.h"
 
 namespace framework {
@@ -19,24 +21,22 @@ using engine::Vector2;
 struct Target {
   Button* button = nullptr;
   const Canvas* canvas = nullptr;
-  Vector2 min{0.f}, max{0.f};  // canvas units, +y up
-  Vector2 Centre() const { return (min + max) * 0.5f; }
+  Vector2 centre{0.f};  // +y up
+  Vector2 Centre() const { return centre; }
 };
 
-// The rectangle an object covers in its canvas's units, as the renderer draws
-// it; without a canvas, in world units as if on a screen canvas at the origin.
-void RectOf(const Canvas* canvas, const SceneObject& o, Vector2& min, Vector2& max) {
-  const engine::Vector3 canvasScale = canvas ? canvas->transform().lossyScale() : engine::Vector3(1.f);
-  const auto* rt = o.GetComponent<engine::RectTransform>();
-  const Vector2 size = rt ? rt->sizeDelta : Vector2(100.f, 100.f);
-  const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
-  const engine::Vector3 local =
-      canvas ? canvas->transform().InverseTransformPoint(o.transform().position()) : o.transform().position();
-  const engine::Vector3 ls = o.transform().lossyScale();
-  const float w = size.x * (canvasScale.x != 0.f ? ls.x / canvasScale.x : 0.f);
-  const float h = size.y * (canvasScale.y != 0.f ? ls.y / canvasScale.y : 0.f);
-  min = {local.x - pivot.x * w, local.y - pivot.y * h};
-  max = {local.x + (1.f - pivot.x) * w, local.y + (1.f - pivot.y) * h};
+// Where a button sits, +y up: on a canvas as the renderer places it (the
+// pointer finds buttons the same way, pointer_clicks.cpp), on a screen of the
+// default size; without a canvas, its world position.
+Vector2 CentreOf(const Canvas* canvas, const SceneObject& o) {
+  if (!canvas) {
+    const engine::Vector3 p = o.transform().position();
+    return {p.x, p.y};
+  }
+  const engine::render::PixelBox screen{0.f, 0.f, float(engine::Screen::kDefaultWidth),
+                                        float(engine::Screen::kDefaultHeight)};
+  const engine::render::PixelBox r = engine::render::PlaceOnCanvas(*canvas, o, screen);
+  return {r.x + r.width * 0.5f, -(r.y + r.height * 0.5f)};  // pixel rows grow downwards
 }
 
 // Every button that takes presses now, back to front: canvases by sorting
@@ -51,7 +51,7 @@ Target MakeTarget(Button* b, const Canvas* canvas) {
   Target t;
   t.button = b;
   t.canvas = canvas;
-  RectOf(canvas, b->object(), t.min, t.max);
+  t.centre = CentreOf(canvas, b->object());
   return t;
 }
 
