@@ -83,7 +83,7 @@ void GiveBlock(void* p, size_t size) {
   if (kPooled && size == sizeof(T))
     PoolFor<T>().Give(p);
   else
-    ::operator delete(p, size);
+    ::operator delete(p);  // unsized: clang 14 declares the sized form only with -fsized-deallocation
 }
 
 }  // namespace
@@ -316,6 +316,8 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   AttachByType(std::unique_ptr<Component>(c), *type);
   return c;
 }
+
+bool SceneObject::SendMessage(std::string_view operation) { return SendMessage(operation, {}); }
 
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
   return SendMessageWith(operation, [&](const Component&) { return args; });
