@@ -97,7 +97,9 @@ std::vector<FieldRow> Fields(const ComponentType& t) {
   const engine::WriteContext plain;
   std::vector<FieldRow> rows;
   for (const engine::FieldInfo& f : t.fields) {
-    FieldRow r{f.name, f.shape.Name(), sample && f.write ? Compact(f.write(*sample, plain)) : "", Doc(OwnerOf(t, f), f.name)};
+    // Accessors may need the component's object, which a bare sample lacks.
+    const bool show = sample && f.write && !f.accessor;
+    FieldRow r{f.name, f.shape.Name(), show ? Compact(f.write(*sample, plain)) : "", Doc(OwnerOf(t, f), f.name)};
     rows.push_back(std::move(r));
   }
   return rows;
@@ -111,9 +113,11 @@ std::string Signature(const engine::OperationInfo& op) {
 
 std::string NeedText(const engine::Need& n) {
   std::string what = engine::NeedKindName(n.kind);
-  if (n.id >= 0) what += " " + std::to_string(n.id);
+  if (n.id >= 0) what += (n.byPosition ? " at position " : " ") + std::to_string(n.id);
   else if (!n.name.empty()) what += " \"" + n.name + "\"";
-  else if (!n.field.empty()) what += " named by field `" + n.field + "`";
+  else if (!n.field.empty()) what += fmt::format(" {} field `{}`", n.byPosition ? "at the position in" : "named by", n.field);
+  if (!n.scopeField.empty()) what += fmt::format(" (global or local by `{}`)", n.scopeField);
+  if (!n.positionField.empty()) what += fmt::format(" (a list position when `{}` is true)", n.positionField);
   std::string s = fmt::format("{} {}", engine::NeedAccessName(n.access), what);
   if (!n.note.empty()) s += ": " + n.note;
   return s;

@@ -32,7 +32,10 @@ nlohmann::json ComponentFields(const engine::Component& c) {
 }
 
 nlohmann::json ComponentState(const engine::Component& c) {
+  static const PathWriter paths;
   nlohmann::json state = nlohmann::json::object();
+  // What the registration declares, then what the component adds itself.
+  for (const engine::StateInfo& st : c.type().state) state[st.name] = st.read(c, paths);
   c.ReportState(state);
   return state;
 }
@@ -51,6 +54,7 @@ nlohmann::json ObjectEntry(const engine::SceneObject& o) {
                           {"active", o.activeInHierarchy()},
                           {"activeSelf", o.activeSelf()},
                           {"position", Vector(t.position())},
+                          {"rotation", Vector(t.eulerAngles())},
                           {"localPosition", Vector(t.localPosition)},
                           {"localRotation", Vector(t.localEulerAngles())},
                           {"localScale", Vector(t.localScale)},

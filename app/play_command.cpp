@@ -58,13 +58,6 @@ int Fail(std::string error) {
   return Fail(problems);
 }
 
-std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
-  return std::filesystem::path(".vellquarin");
-}
-
 engine::platform_io::WindowSettings FromScreen() {
   engine::platform_io::WindowSettings s;
   s.width = engine::Screen::width();
@@ -253,48 +246,18 @@ int Play(PlayArgs p) {
   }
   if (!errors.empty()) return Fail(errors);
 
-  engine::Log::SetEcho(a.verbose);
-  framework::Runtime runtime;
-  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));
-  // The same order as a headless run: the script's session first, then the
-  // seed, then the game, so a replay draws the same numbers.
-  input::InputScript script;
-  if (!a.input.empty()) {
-    if (!input::InputScript::Load(a.input, script, errors)) return Fail(errors);
-    if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
-    if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
-    if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
-    if (a.scene.empty() && script.session().scene) a.scene = *script.session().scene;
-    if (a.clock.empty() && script.session().clock) a.clock = *script.session().clock;
-  }
   std::optional<Injector> injector;
   if (!p.inject.empty()) {
     input::InputScript injected;
     if (!input::InputScript::Load(p.inject, injected, errors)) return Fail(errors);
     injector.emplace(std::move(injected));
   }
-  engine::Random::Seed(a.seed);
-  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
-  if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
-  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
-    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
-    return Fail(errors);
-  }
-  runtime.startScene = a.scene;
-  // The device's clock starts where it is told, else at the machine's time
-  // now; either way it then moves with the run's clock, so a recording can
-  // say where it started and a replay shows the same dates and times.
-  engine::DeviceClock& deviceClock = runtime.engine().Service<engine::DeviceClock>();
-  std::optional<engine::LocalDateTime> clockStart =
-      a.clock.empty() ? std::optional(deviceClock.Now()) : engine::LocalDateTime::Parse(a.clock);
-  if (!clockStart) {
-    errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
-    return Fail(errors);
-  }
-  deviceClock.SetStart(*clockStart);
-  if (!a.input.empty()) {
-    if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
-  }
+  engine::Log::SetEcho(a.verbose);
+  framework::Runtime runtime;
+  // The same steps as a headless run, so a replay draws the same numbers; the
+  // device clock starts at the machine's time when no clock is given.
+  input::InputScript script;
+  if (!PrepareRun(runtime, a, script, errors, /*clockFromNow=*/true)) return Fail(errors);
   std::optional<input::ScriptRecorder> recorder;
   if (!p.record.empty()) {
     recorder.emplace();
@@ -393,7 +356,7 @@ int Play(PlayArgs p) {
     session.fps = a.fps;
     session.frames = frames;
     if (!a.scene.empty()) session.scene = a.scene;
-    session.clock = clockStart->ToString();
+    session.clock = a.clock;  // where the device clock started
     if (!engine::WriteFileAtomically(p.record, recorder->Finish(e.realTime(), session)))
       return Fail(p.record + ": cannot be written");
   }

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "app/runner.h"
 #include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
@@ -25,13 +26,6 @@ namespace app {
 namespace render_frames {
 
 constexpr int kBadInput = 2;
-
-std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
-  return std::filesystem::path(".vellquarin");
-}
 
 int Fail(const engine::Diagnostics& errors) {
   for (const auto& e : errors) std::cerr << "error: " << e.Text() << "\n";
@@ -81,39 +75,36 @@ void AttachScreenshots(engine::Engine& engine, std::vector<ScreenshotAt> shots, 
 int RenderCommand(int argc, char** argv) {
   CLI::App cli{"vellquarin render: runs a game or scene headless and writes its frames as PNG files"};
   cli.name(std::string(argv[0]) + " render");
-  std::string target, input, dataDir, out, animation;
+  RunOptions run;
+  std::string out, animation;
   int animationWidth = 480;
-  std::optional<double> seconds;
-  std::optional<int64_t> frames;
-  double fps = 60.0;
-  uint64_t seed = 0;
   int64_t every = 1;
-  bool verbose = false;
-  cli.add_option("TARGET", target, "game file or scene file")->required();
-  auto* secondsOpt = cli.add_option("--seconds", seconds, "how long to run, in seconds of real time (default 10)");
-  auto* framesOpt = cli.add_option("--frames", frames, "how many frames to run");
+  cli.add_option("TARGET", run.target, "game file, scene file, or a folder holding game.json")->required();
+  auto* secondsOpt = cli.add_option("--seconds", run.seconds, "how long to run, in seconds of real time (default 10)");
+  auto* framesOpt = cli.add_option("--frames", run.frames, "how many frames to run");
   secondsOpt->excludes(framesOpt);
-  cli.add_option("--fps", fps, "frames per second; each frame steps 1/fps (default 60)");
-  cli.add_option("--seed", seed, "seed of the shared random generator (default 0)");
-  cli.add_option("--input", input, "input script to replay");
-  cli.add_option("--data-dir", dataDir, "where preferences and saves live");
+  cli.add_option("--fps", run.fps, "frames per second, 1 to 10000; each frame steps 1/fps (default 60)");
+  cli.add_option("--seed", run.seedText, "seed of the shared random generator, 0 to 2^64-1 (default 0)");
+  cli.add_option("--input", run.input, "input script to replay");
+  cli.add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  cli.add_option("--scene", run.scene, "start in this scene of the game instead of its start scene");
+  cli.add_option("--clock", run.clock, "the device's date and time at the start, YYYY-MM-DDTHH:MM:SS (advances with the run)");
   cli.add_option("--out", out, "folder the frames are written to (made when missing)");
   cli.add_option("--apng", animation, "write the frames also (or only) as one animated PNG file, looping");
   cli.add_option("--apng-width", animationWidth, "width of the animation's frames, in pixels (default 480)");
   cli.add_option("--every", every, "write every K-th frame: frames K, 2K, ... (default 1)");
-  cli.add_flag("--verbose", verbose, "echo log lines to standard error as they are written");
+  cli.add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   try {
     cli.parse(argc - 1, argv + 1);
   } catch (const CLI::ParseError& e) {
     const int code = cli.exit(e);
     return code == 0 ? 0 : render_frames::kBadInput;
   }
+  run.fpsGiven = cli.get_option("--fps")->count() > 0;
+  run.seedGiven = !run.seedText.empty();
 
   engine::Diagnostics errors;
-  if (!(fps > 0.0) || !std::isfinite(fps) || fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
-  if (seconds && (!(*seconds >= 0.0) || !std::isfinite(*seconds) || *seconds > 86400.0))
-    errors.Error("--seconds must be 0 to 86400");
-  if (frames && (*frames < 0 || *frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
+  CheckRunOptions(run, errors);
   if (every < 1 || every > 10'000'000) errors.Error("--every must be 1 to 10000000");
   if (out.empty() && animation.empty()) errors.Error("give --out DIR, --apng FILE or both");
   if (animationWidth < 16 || animationWidth > 4096) errors.Error("--apng-width must be 16 to 4096");
@@ -124,35 +115,17 @@ int RenderCommand(int argc, char** argv) {
   }
   if (!errors.empty()) return render_frames::Fail(errors);
 
-  engine::Log::SetEcho(verbose);
+  engine::Log::SetEcho(run.verbose);
   framework::Runtime runtime;
   input::InputScript script;
-  if (!input.empty()) {
-    if (!input::InputScript::Load(input, script, errors)) return render_frames::Fail(errors);
-    // A recorded session renders as it was played, unless the command line says otherwise.
-    if (!cli.get_option("--seed")->count() && script.session().seed) seed = *script.session().seed;
-    if (!cli.get_option("--fps")->count() && script.session().fps) fps = *script.session().fps;
-    if (!seconds && !frames && script.session().frames) frames = *script.session().frames;
-  }
-  engine::Random::Seed(seed);
-  runtime.dataDir = dataDir.empty() ? render_frames::DefaultDataDir() : std::filesystem::path(dataDir);
-  if (!runtime.Load(target, errors)) return render_frames::Fail(errors);
-  // A recorded session's start scene and device clock, as it was played.
-  if (const auto& scene = script.session().scene) {
-    if (!runtime.engine().HasScene(*scene)) {
-      errors.Error(fmt::format("{}: the game has no scene '{}'", input, *scene));
-      return render_frames::Fail(errors);
-    }
-    runtime.startScene = *scene;
-  }
-  if (const auto& clock = script.session().clock)
-    runtime.engine().Service<engine::DeviceClock>().SetStart(*engine::LocalDateTime::Parse(*clock));
-  if (!input.empty()) {
-    if (!script.CheckNames(runtime.input(), errors)) return render_frames::Fail(errors);
-    runtime.SetScript(std::move(script));
-  }
-  runtime.frameDelta = 1.0 / fps;
+  // A recorded session renders as it was played, unless the command line says otherwise.
+  if (!PrepareRun(runtime, run, script, errors)) return render_frames::Fail(errors);
+  if (!run.input.empty()) runtime.SetScript(std::move(script));
   runtime.Start();
+  const double fps = run.fps;
+  const std::optional<int64_t> frames = run.frames;
+  const std::optional<double> seconds = run.seconds;
+  const std::string& target = run.target;
   engine::Engine& e = runtime.engine();
   int written = 0;
   std::vector<std::string> failures;

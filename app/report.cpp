@@ -10,6 +10,9 @@
 #include "app/report_events.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/framework/dialogue.h"
+#include "platform/framework/options.h"
 #include "platform/framework/runtime.h"
 
 namespace app {
@@ -30,6 +33,25 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
     log.push_back({{"frame", l.frame}, {"time", l.time}, {"level", engine::LogLevelName(l.level)}, {"text", l.text}});
   r["log"] = std::move(log);
   if (const uint64_t dropped = engine::Log::Dropped()) r["logDropped"] = dropped;
+  r["errorLines"] = engine::Log::ErrorCount();  // dropped ones included
+  // What was said: in order, as shown.
+  const framework::Languages& languages = e.Service<framework::Languages>();
+  nlohmann::json speech = nlohmann::json::array();
+  for (const framework::SaidLine& l : e.Service<framework::DialogueState>().history())
+    speech.push_back({{"frame", l.frame},
+                      {"time", l.time},
+                      {"speaker", l.speaker},
+                      {"lineID", l.lineID},
+                      {"language", languages.Name(l.language)},
+                      {"text", l.text},
+                      {"skipped", l.skipped}});
+  r["speech"] = std::move(speech);
+  // The global shader floats and the framework's settings (which the game may change as it runs).
+  nlohmann::json shaderFloats = nlohmann::json::object();
+  if (const auto* globals = e.FindService<engine::ShaderGlobals>())
+    for (const auto& [name, value] : globals->floats) shaderFloats[name] = value;
+  r["shaderFloats"] = std::move(shaderFloats);
+  r["settings"] = engine::Codec<framework::Settings>::Write(e.Service<framework::Settings>(), engine::WriteContext());
   // Every object with its components' authored fields, references as paths.
   nlohmann::json objects = nlohmann::json::array();
   e.ForEachObject([&](engine::SceneObject& o) { objects.push_back(ObjectEntry(o)); });
@@ -74,9 +96,12 @@ std::string Summary(const nlohmann::json& r) {
     s += "\n";
   }
   const auto& log = r["log"];
-  int errors = 0;
-  for (const auto& l : log) errors += l["level"] == "error";
-  s += fmt::format("log: {} line(s), {} error(s)", log.size(), errors);
+  // Error lines of the whole run, also those the bounded log dropped.
+  uint64_t errors = 0;
+  if (r.contains("errorLines")) errors = r["errorLines"].get<uint64_t>();
+  else
+    for (const auto& l : log) errors += l["level"] == "error";
+  s += fmt::format("log: {} line(s), {} error line(s)", log.size(), errors);
   if (r.contains("logDropped"))
     s += fmt::format(", {} line(s) dropped between the first {} and the last {}", r["logDropped"].get<uint64_t>(),
                      engine::Log::FirstLimit(), engine::Log::LastLimit());
@@ -84,6 +109,15 @@ std::string Summary(const nlohmann::json& r) {
   for (const auto& l : log)
     s += fmt::format("  [{:>5} {:7.3f}] {}{}\n", l["frame"].get<int64_t>(), l["time"].get<double>(),
                      l["level"] == "error" ? "ERROR " : "", l["text"].get<std::string>());
+  if (r.contains("speech") && !r["speech"].empty()) {
+    s += fmt::format("speech: {} line(s)\n", r["speech"].size());
+    for (const auto& l : r["speech"]) {
+      const std::string speaker = l["speaker"].get<std::string>();
+      s += fmt::format("  [{:>5} {:7.3f}] {}: {}{}\n", l["frame"].get<int64_t>(), l["time"].get<double>(),
+                       speaker.empty() ? "(narrator)" : speaker, l["text"].get<std::string>(),
+                       l["skipped"].get<bool>() ? " (skipped)" : "");
+    }
+  }
   const auto& objects = r["objects"];
   if (!objects.empty()) {
     // Roots and their children; deeper objects are counted, not listed (the report has them all).

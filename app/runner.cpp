@@ -17,6 +17,7 @@
 #include "app/play_command.h"
 #include "app/render_command.h"
 #include "app/report.h"
+#include "app/story_check.h"
 #include "app/report_events.h"
 #include "app/trace.h"
 #include "platform/engine/audio/mixer.h"
@@ -33,13 +34,6 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
-  return std::filesystem::path(".vellquarin");
-}
 
 int Fail(const engine::Diagnostics& problems) {
   for (const auto& d : problems) std::cerr << "error: " << d.Text() << "\n";
@@ -87,38 +81,9 @@ int Run(RunOptions& a) {
 
   engine::Log::SetEcho(a.verbose);
   framework::Runtime runtime;
-  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
   input::InputScript script;
-  if (!a.input.empty()) {
-    if (!input::InputScript::Load(a.input, script, errors)) return Fail(errors);
-    // A recorded session replays as it was played, unless the command line says otherwise.
-    if (!a.seedGiven && script.session().seed) a.seed = *script.session().seed;
-    if (!a.fpsGiven && script.session().fps) a.fps = *script.session().fps;
-    if (!a.seconds && !a.frames && script.session().frames) a.frames = *script.session().frames;
-    if (a.scene.empty() && script.session().scene) a.scene = *script.session().scene;
-    if (a.clock.empty() && script.session().clock) a.clock = *script.session().clock;
-  }
-  engine::Random::Seed(a.seed);
-  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(a.dataDir);
-  if (!runtime.Load(ResolveTarget(a.target), errors)) return Fail(errors);
-  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
-    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
-    return Fail(errors);
-  }
-  runtime.startScene = a.scene;
-  if (!a.clock.empty()) {
-    const auto start = engine::LocalDateTime::Parse(a.clock);
-    if (!start) {
-      errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
-      return Fail(errors);
-    }
-    runtime.engine().Service<engine::DeviceClock>().SetStart(*start);
-  }
-
-  if (!a.input.empty()) {
-    if (!script.CheckNames(runtime.input(), errors)) return Fail(errors);
-    runtime.SetScript(std::move(script));
-  }
+  if (!PrepareRun(runtime, a, script, errors)) return Fail(errors);
+  if (!a.input.empty()) runtime.SetScript(std::move(script));
 
   runtime.frameDelta = 1.0 / a.fps;
   engine::Engine& e = runtime.engine();
@@ -214,13 +179,36 @@ int Check(const std::string& target) {
   engine::Diagnostics errors;
   framework::Runtime runtime;
   const fs::path file = ResolveTarget(target);
-  if (!runtime.Load(file, errors)) return Fail(errors);
+  if (!runtime.Load(file, errors) || !CheckStory(runtime, errors)) return Fail(errors);
   std::cout << fmt::format("{}: ok ({} scene(s), {} resource(s))\n", file.string(), runtime.engine().scenes().size(),
                            runtime.engine().assets().size());
   return 0;
 }
 
 }  // namespace
+
+std::string DataFolderName(std::string_view gameName) {
+  // The name comes from the game file: only plain characters, so it can never
+  // climb out of the data folder or name a hidden one.
+  std::string out;
+  for (const char c : gameName.substr(0, 100)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                       c == '-' || c == '_' || c == '.';
+    out += plain ? c : '_';
+  }
+  while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(0, 1);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.empty() ? std::string("game") : out;
+}
+
+std::filesystem::path DefaultDataDir(std::string_view gameName) {
+  std::filesystem::path root = ".vellquarin";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    root = std::filesystem::path(xdg) / "vellquarin";
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    root = std::filesystem::path(home) / ".local" / "share" / "vellquarin";
+  return root / DataFolderName(gameName);
+}
 
 std::filesystem::path ResolveTarget(const std::string& target) {
   std::error_code ec;
@@ -246,6 +234,47 @@ void AddRunOptions(CLI::App& cmd, RunOptions& run) {
   cmd.add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");
   cmd.add_option("--log-last", run.logLast, "log lines kept from the end of the run (default 10000)");
   cmd.add_option("--screenshot-at", run.screenshots, "FRAME:FILE, the picture after that frame as a PNG file (repeatable)");
+}
+
+bool PrepareRun(framework::Runtime& runtime, RunOptions& a, input::InputScript& script, engine::Diagnostics& errors,
+                bool clockFromNow) {
+  engine::Log::SetEcho(a.verbose);
+  engine::Log::SetLimits(size_t(a.logFirst), size_t(a.logLast));  // after the engine starts its fresh log
+  if (!a.input.empty()) {
+    if (!input::InputScript::Load(a.input, script, errors)) return false;
+    // A recorded session replays as it was played, unless the command line says otherwise.
+    const input::InputScript::Session& session = script.session();
+    if (!a.seedGiven && session.seed) a.seed = *session.seed;
+    if (!a.fpsGiven && session.fps) a.fps = *session.fps;
+    if (!a.seconds && !a.frames && session.frames) a.frames = *session.frames;
+    if (a.scene.empty() && session.scene) a.scene = *session.scene;
+    if (a.clock.empty() && session.clock) a.clock = *session.clock;
+  }
+  engine::Random::Seed(a.seed);
+  if (!runtime.Load(ResolveTarget(a.target), errors)) return false;
+  // One folder per game by default, so two games never share save slots.
+  runtime.dataDir = a.dataDir.empty() ? DefaultDataDir(runtime.game()->name) : std::filesystem::path(a.dataDir);
+  if (!a.scene.empty() && !runtime.engine().HasScene(a.scene)) {
+    errors.Error(fmt::format("--scene: the game has no scene '{}'", a.scene));
+    return false;
+  }
+  runtime.startScene = a.scene;
+  engine::DeviceClock& deviceClock = runtime.engine().Service<engine::DeviceClock>();
+  if (!a.clock.empty() || clockFromNow) {
+    // Either way the clock then moves with the run's clock, so a recording can
+    // say where it started and a replay shows the same dates and times.
+    const std::optional<engine::LocalDateTime> start =
+        a.clock.empty() ? std::optional(deviceClock.Now()) : engine::LocalDateTime::Parse(a.clock);
+    if (!start) {
+      errors.Error(fmt::format("--clock: '{}' is not a date and time YYYY-MM-DDTHH:MM[:SS]", a.clock));
+      return false;
+    }
+    deviceClock.SetStart(*start);
+    a.clock = start->ToString();  // what a recording of the run says it started at
+  }
+  if (!a.input.empty() && !script.CheckNames(runtime.input(), errors)) return false;
+  runtime.frameDelta = 1.0 / a.fps;
+  return true;
 }
 
 void CheckRunOptions(RunOptions& a, engine::Diagnostics& errors) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CLI {
@@ -14,6 +15,12 @@ class App;
 }
 namespace engine {
 class Diagnostics;
+}
+namespace framework {
+class Runtime;
+}
+namespace input {
+class InputScript;
 }
 
 namespace app {
@@ -57,6 +64,25 @@ void CheckRunOptions(RunOptions& options, engine::Diagnostics& errors);
 // A folder given as a target stands for its game.json; anything else is
 // taken as given (the reader says what it is when it is not a file).
 std::filesystem::path ResolveTarget(const std::string& target);
+// The default data folder of a game: $XDG_DATA_HOME/vellquarin/NAME, else
+// ~/.local/share/vellquarin/NAME, NAME being the game's name made safe for a
+// folder (DataFolderName).
+std::filesystem::path DefaultDataDir(std::string_view gameName);
+// The game's name with anything but letters, digits, space, '-', '_' and '.'
+// replaced by '_', no leading dots; "game" when nothing is left.
+std::string DataFolderName(std::string_view gameName);
+
+// What every command that runs a game does before its first frame, in the
+// order a replay needs: the log's limits and echo, the input script with its
+// recorded session (which fills the options the command line left open), the
+// seed, the target, the data folder (one per game by default), the start
+// scene and the device clock, and the script's names checked against the
+// bindings. The script is loaded into `script`, not yet handed to the
+// runtime. A clock left open starts at the machine's time when `clockFromNow`
+// (the window), else stays the device's own; the start used is written back
+// into the options' clock. False with the problems in `errors`.
+bool PrepareRun(framework::Runtime& runtime, RunOptions& options, input::InputScript& script,
+                engine::Diagnostics& errors, bool clockFromNow = false);
 
 int Main(int argc, char** argv);
 

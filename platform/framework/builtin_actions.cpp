@@ -164,7 +164,6 @@ float ActionCallOperation::Run() {
     ctx.file = Where("ActionCallOperation");
     ctx.objectPath = o->Path();
     ctx.component = component;
-    ctx.field = operation;
     engine::InvokeOperation(*c, c->type(), operation, args, ctx);
     return 0.f;
   }
@@ -447,6 +446,18 @@ float ActionSaveGame::Run() {
   return 0.f;
 }
 
+// ------------------------------------------------------------ ActionLoadGame
+
+ActionLoadGame::ActionLoadGame() {
+  Describe(*this, "Save: Load the game", "Loads the save in a slot (0: the autosave).", kCategoryScene);
+}
+
+float ActionLoadGame::Run() {
+  // The save system writes why when there is nothing to load.
+  if (!SaveStore::Current().Load(id)) Log::Error(fmt::format("Save: Load the game: slot {} was not loaded.", id));
+  return 0.f;
+}
+
 // ------------------------------------------------------- ActionCheckVariable
 
 ActionCheckVariable::ActionCheckVariable() {
@@ -544,6 +555,7 @@ VQ_ELEMENT(ActionSetVariable) {
   t.Field("value", &ActionSetVariable::value);
   t.Field("parameterID", &ActionSetVariable::parameterID);
   t.Field("change", &ActionSetVariable::change);
+  t.Writes(engine::VariableIn("variable", "scope", "byPosition"));
 }
 
 VQ_ELEMENT(ActionCallOperation) {
@@ -570,6 +582,7 @@ VQ_ELEMENT(ActionRunList) {
 VQ_ELEMENT(ActionChangeScene) {
   t.Field("scene", &ActionChangeScene::scene);
   t.Field("forceReload", &ActionChangeScene::forceReload);
+  t.Needs(engine::NamedIn(engine::NeedKind::Scene, "scene"), "the scene changed to");
 }
 
 VQ_ELEMENT(ActionPlaySound) {
@@ -590,12 +603,15 @@ VQ_ELEMENT(ActionSpeech) {
   t.Field("audio", &ActionSpeech::audio);
   t.Field("duration", &ActionSpeech::duration);
   t.Field("isBackground", &ActionSpeech::isBackground);
+  t.Reads(engine::NamedIn(engine::NeedKind::SpeechLine, "lineID"), "the line said (-1: just the text)");
 }
 
 VQ_ELEMENT(ActionSaveGame) {
   t.Field("id", &ActionSaveGame::id);
   t.Field("label", &ActionSaveGame::label);
 }
+
+VQ_ELEMENT(ActionLoadGame) { t.Field("id", &ActionLoadGame::id); }
 
 VQ_ELEMENT(ActionCheckVariable) {
   t.Field("scope", &ActionCheckVariable::scope);
@@ -605,11 +621,15 @@ VQ_ELEMENT(ActionCheckVariable) {
   t.Field("value", &ActionCheckVariable::value);
   t.Field("ifTrue", &ActionCheckVariable::ifTrue);
   t.Field("ifFalse", &ActionCheckVariable::ifFalse);
+  t.Reads(engine::VariableIn("variable", "scope", "byPosition"));
+  t.Needs(engine::NamedIn(engine::NeedKind::ActionList, "ifTrue"), "run when the comparison holds");
+  t.Needs(engine::NamedIn(engine::NeedKind::ActionList, "ifFalse"), "run when it does not");
 }
 
 VQ_ELEMENT(ActionLog) {
   t.Field("text", &ActionLog::text);
   t.Field("isError", &ActionLog::isError);
+  t.Reads(engine::NamedIn(engine::NeedKind::LogText, "text"), "the variables its placeholders show");
 }
 
 VQ_ELEMENT(ActionSetGameState) { t.Field("state", &ActionSetGameState::state); }
@@ -618,6 +638,7 @@ VQ_ELEMENT(ActionMenu) {
   t.Field("menu", &ActionMenu::menu);
   t.Field("change", &ActionMenu::change);
   t.Field("fadeSeconds", &ActionMenu::fadeSeconds);
+  t.Needs(engine::NamedIn(engine::NeedKind::Menu, "menu"), "the menu turned on or off");
 }
 
 }  // namespace framework

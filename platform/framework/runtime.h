@@ -13,6 +13,7 @@
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/scene_file.h"
+#include "platform/framework/interface_input.h"
 #include "platform/framework/variables.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
@@ -82,6 +83,7 @@ class Runtime : public input::ScriptHooks {
   Variables variables_;
   std::optional<engine::GameFile> game_;
   std::map<std::string, VariableList> sceneLocals_;
+  InterfaceInput interface_;  // menus answering the engine's input
   std::unique_ptr<input::ScriptedDevice> device_;
   int sceneStartingToken_ = 0;
   int variablesToken_ = 0;

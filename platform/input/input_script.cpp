@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/file_read.h"
@@ -22,6 +23,7 @@ struct Token {
   size_t begin = 0;  // offsets in the line, quotes included
   size_t end = 0;
   bool quoted = false;
+  bool json = false;  // an array or object: [ ... ] or { ... }
 };
 
 struct VerbInfo {
@@ -92,6 +94,29 @@ std::string Tokenize(std::string_view line, std::vector<Token>& out, size_t& col
       if (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
         return column = i, "a closing double quote must be followed by a space";
       }
+    } else if (line[i] == '[' || line[i] == '{') {
+      // A JSON array or object: one argument up to its closing bracket, spaces,
+      // quotes and '#' inside included (the verb checks that it is JSON).
+      int depth = 0;
+      bool inString = false;
+      while (i < line.size()) {
+        const char c = line[i];
+        token.text += c;
+        ++i;
+        if (inString) {
+          if (c == '\\' && i < line.size()) token.text += line[i++];
+          else if (c == '"') inString = false;
+        } else if (c == '"') {
+          inString = true;
+        } else if (c == '[' || c == '{') {
+          ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+          break;
+        }
+      }
+      token.json = true;
+      if (i < line.size() && !IsSpace(line[i]) && line[i] != '#')
+        return column = i, "a JSON argument must be followed by a space";
     } else {
       while (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
         if (line[i] == '"') return column = i, "a double quote may only start an argument";
@@ -286,7 +311,15 @@ class LineParser {
     }
     event_.text = target.substr(0, dot);
     event_.operation = target.substr(dot + 1);
-    for (size_t i = 2; i < args_.size(); ++i) event_.args.push_back(args_[i].text);
+    // Arguments are kept as JSON text: arrays, objects, numbers, true, false and null as
+    // written; a quoted argument or a bare word is a string.
+    for (size_t i = 2; i < args_.size(); ++i) {
+      const Token& a = args_[i];
+      if (a.json && !nlohmann::json::accept(a.text))
+        return Bad(i, fmt::format("bad argument {}: not valid JSON", a.text));
+      const bool asJson = a.json || (!a.quoted && nlohmann::json::accept(a.text));
+      event_.args.push_back(asJson ? a.text : nlohmann::json(a.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
     return {};
   }
 

@@ -100,7 +100,7 @@ float MadnessPitcherMusic::t = 0.f;
 void MadnessPitcherMusic::OnFirstTick() {
   val = engine::Random::Range(min, max);
   aud = object().GetComponent<engine::AudioSource>();
-  if (!aud) LogMissing(*this, "audio source");
+  if (!aud) ReportMissing("audio source");
 }
 
 void MadnessPitcherMusic::OnTick() {

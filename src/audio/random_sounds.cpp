@@ -29,7 +29,7 @@ float PlayRandomSounds::DrawDelay() const { return engine::Random::Range(Shortes
 
 void PlayRandomSounds::OnFirstTick() {
   AudioSource1 = object().GetComponent<engine::AudioSource>();
-  if (!AudioSource1) LogMissing(*this, "audio source");
+  if (!AudioSource1) ReportMissing("audio source");
   const float delay = DrawDelay();
   StartSequence(randomSound ? GroupSequence(delay) : SoloSequence(delay));
 }
@@ -63,7 +63,7 @@ Sequence PlayRandomSounds::SoloSequence(float delay) {
 
 void PlayRandomSound::Execute() {
   if (HasEmptyEntry(_sounds)) return engine::Log::Error(NULL_ENTRY);
-  if (_sounds.empty()) return LogMissing(*this, "sounds in its list");
+  if (_sounds.empty()) return ReportMissing("sounds in its list");
   ListExtensions::GetRandom(_sounds)->Play();
 }
 
@@ -73,9 +73,9 @@ void PlayRandomSoundNotFw::OnCreate() { _audioSource = object().GetComponent<eng
 
 void PlayRandomSoundNotFw::PlayRandomSound() {
   if (HasEmptyEntry(_sounds)) return engine::Log::Error(PlayRandomSound::NULL_ENTRY);
-  if (_sounds.empty()) return LogMissing(*this, "clips in its list");
+  if (_sounds.empty()) return ReportMissing("clips in its list");
   engine::AudioSource* source = _audioSource.get();
-  if (!source) return LogMissing(*this, "audio source");
+  if (!source) return ReportMissing("audio source");
   source->PlayOneShot(ListExtensions::GetRandom(_sounds).get());
 }
 
@@ -84,7 +84,7 @@ void PlayRandomSoundNotFw::PlayRandomSound() {
 void PlaySoundAtEvent::PlaySoundy(int val) {
   if (val == 1) {
     framework::Sound* first = _listOfSounds.empty() ? nullptr : _listOfSounds.front().get();
-    if (!first) return LogMissing(*this, "first sound in _listOfSounds");
+    if (!first) return ReportMissing("first sound in _listOfSounds");
     first->Play();
   } else if (val == 0) {
     if (framework::Sound* s = _playSound.get()) s->Play();
@@ -98,7 +98,7 @@ void BarkiSoundy::OnFirstTick() {
   if (auto* source = object().GetComponent<engine::AudioSource>())
     source->pitch = engine::Random::Range(MIN_PITCH, MAX_PITCH);
   else
-    LogMissing(*this, "audio source");
+    ReportMissing("audio source");
 }
 
 Sequence BarkiSoundy::RemoveAfterLifetime() {

@@ -19,7 +19,7 @@ namespace {
 // Its own animator, or an error line naming the component.
 Animator* OwnAnimator(const engine::Component& c) {
   auto* a = c.object().GetComponent<Animator>();
-  if (!a) Log::Error(fmt::format("'{}': {} has no animator.", c.object().Path(), c.TypeName()));
+  if (!a) c.ReportMissing("animator");
   return a;
 }
 
@@ -52,7 +52,7 @@ void AnimationSpeedSetter::OnCreate() {
 }
 
 void AnimationSpeedSetter::SetAnimationSpeed(float inSpeed) {
-  if (!_animator) return Log::Error(fmt::format("'{}': AnimationSpeedSetter has no animator.", object().Path()));
+  if (!_animator) return ReportMissing("animator");
   _animator->speed = inSpeed;
 }
 

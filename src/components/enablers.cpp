@@ -17,43 +17,28 @@ using engine::Log;
 using engine::Ref;
 using engine::SceneObject;
 
-namespace {
-
-// One line per component, not one per frame.
-void WarnOnce(bool& warned, const engine::Component& c, std::string_view what) {
-  if (warned) return;
-  warned = true;
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
-void Missing(const engine::Component& c, std::string_view what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
-}  // namespace
-
 // ------------------------------------------------------------ visibility mirrors
 
 void CopyActivenesFromRenderer::OnLateTick() {
   engine::Renderer* source = _sourceRenderer.get();
   SceneObject* target = _targetGO.get();
-  if (!source || !target) return WarnOnce(warned_, *this, !source ? "source renderer" : "target object");
+  if (!source || !target) return ReportMissingOnce(!source ? "source renderer" : "target object", "references");
   target->SetActive(source->enabled());
 }
 
 void CopyActiveness::OnLateTick() {
   SceneObject* source = _sourceGO.get();
   SceneObject* target = _targetGO.get();
-  if (!source || !target) return WarnOnce(warned_, *this, !source ? "source object" : "target object");
+  if (!source || !target) return ReportMissingOnce(!source ? "source object" : "target object", "references");
   target->SetActive(source->activeInHierarchy());
 }
 
 void CopyActivenessFromRenderers::OnTick() {
   SceneObject* target = _targetGO.get();
-  if (!target) return WarnOnce(warned_, *this, "target object");
+  if (!target) return ReportMissingOnce("target object", "references");
   for (const Ref<engine::Renderer>& r : _sourceRenderers) {
     if (!r) {
-      WarnOnce(warned_, *this, "renderer in one of its entries");
+      ReportMissingOnce("renderer in one of its entries", "references");
       continue;
     }
     target->SetActive(r->enabled());
@@ -68,14 +53,15 @@ void CopyRendererActivenessToButton::OnCreate() {
 void CopyRendererActivenessToButton::OnLateTick() {
   engine::Renderer* source = _targetRenderer.get();
   if (!source || !_image || !_button)
-    return WarnOnce(warned_, *this, !source ? "target renderer" : !_image ? "image" : "button");
+    return ReportMissingOnce(!source ? "target renderer" : !_image ? "image" : "button", "references");
   _button->SetEnabled(source->enabled());
   _image->SetEnabled(source->enabled());
 }
 
 void CheckMyParentSprite::OnTick() {
   auto* own = object().GetComponent<engine::SpriteRenderer>();
-  if (!myparent || !own) return WarnOnce(warned_, *this, !myparent ? "parent sprite renderer" : "sprite renderer");
+  if (!myparent || !own)
+    return ReportMissingOnce(!myparent ? "parent sprite renderer" : "sprite renderer", "references");
   own->SetEnabled(myparent->enabled());
 }
 
@@ -101,7 +87,7 @@ void EnableInSequence::DrawNextTime() {
 }
 
 void EnableRandomChild::OnCreate() {
-  if (transform().childCount() == 0) return Missing(*this, "children to choose from");
+  if (transform().childCount() == 0) return ReportMissing("children to choose from");
   TransformExtensions::GetRandomChild(transform())->object().SetActive(true);
 }
 
@@ -109,16 +95,16 @@ void ChanceToEnable::OnCreate() {
   // The smallest positive float lets chance 1 succeed on a draw of exactly 0.
   const float r = engine::Random::Value();
   if (!(r + std::numeric_limits<float>::denorm_min() > 1.f - _chanceToEnable)) return;
-  if (_objectsToEnable.empty()) return Missing(*this, "objects to enable");
+  if (_objectsToEnable.empty()) return ReportMissing("objects to enable");
   if (SceneObject* o = ListExtensions::GetRandom(_objectsToEnable).get())
     o->SetActive(true);
   else
-    Missing(*this, "object in the drawn entry");
+    ReportMissing("object in the drawn entry");
 }
 
 void ToggleComponent::Toggle() {
   engine::Component* c = _targetComponent.get();
-  if (!c) return Missing(*this, "target component");
+  if (!c) return ReportMissing("target component");
   c->SetEnabled(!c->enabled());
 }
 
@@ -126,7 +112,7 @@ void ToggleComponents::Toggle() {
   for (const ComponentRef& ref : _targetComponents) {
     engine::Component* c = ref.get();
     if (!c) {
-      Missing(*this, "component in one of its entries");
+      ReportMissing("component in one of its entries");
       continue;
     }
     c->SetEnabled(!c->enabled());
@@ -139,7 +125,7 @@ namespace {
 engine::ParticleSystem* Announce(const engine::Component& c, const Ref<engine::ParticleSystem>& ref) {
   engine::ParticleSystem* ps = ref.get();
   if (!ps) {
-    Missing(c, "particle system in one of its entries");
+    c.ReportMissing("particle system in one of its entries");
     return nullptr;
   }
   Log::Info(ps->ToString());
@@ -168,7 +154,7 @@ void ParticleSystemInstantiater::InstantiateEmitter(int index) {
   if (index >= int(ParticleSystems.size()))
     return Log::Error("Tried to instantiate particle system using an index out of range");
   const engine::Template* source = ParticleSystems[size_t(index)].get();
-  if (!source) return Missing(*this, fmt::format("template in entry {}", index));
+  if (!source) return ReportMissing(fmt::format("template in entry {}", index));
   // Called before the first tick (an early animation event): the same fallback.
   engine::Transform* parent = Parent ? Parent.get() : &transform();
   engine::Engine::Current().Instantiate(*source, &parent->object());
@@ -187,7 +173,7 @@ void DestroyMyselfPlox::OnTick() {
 
 void WaitForEffect::OnFirstTick() {
   dewd = object().GetComponent<framework::Character>();
-  if (!dewd) return Missing(*this, "character");
+  if (!dewd) return ReportMissing("character");
   mySpeed = dewd->walkSpeedScale;
 }
 
@@ -196,7 +182,7 @@ void WaitForEffect::ContinueWalking() { SetScale(mySpeed); }
 void WaitForEffect::GTFO() { SetScale(3.f); }
 
 void WaitForEffect::SetScale(float scale) {
-  if (!dewd) return Missing(*this, "character");
+  if (!dewd) return ReportMissing("character");
   dewd->SetWalkSpeedScale(scale);
 }
 

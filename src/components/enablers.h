@@ -41,9 +41,6 @@ class CopyActivenesFromRenderer : public engine::Component {
   engine::Ref<engine::SceneObject> _targetGO;
 
   void OnLateTick() override;
-
- private:
-  bool warned_ = false;
 };
 
 // Late tick: `_targetGO` is active exactly when `_sourceGO` is active in the hierarchy.
@@ -53,9 +50,6 @@ class CopyActiveness : public engine::Component {
   engine::Ref<engine::SceneObject> _targetGO;
 
   void OnLateTick() override;
-
- private:
-  bool warned_ = false;
 };
 
 // Frame tick: each renderer in turn sets `_targetGO` active by its enabled flag, so the last decides.
@@ -65,9 +59,6 @@ class CopyActivenessFromRenderers : public engine::Component {
   engine::Ref<engine::SceneObject> _targetGO;
 
   void OnTick() override;
-
- private:
-  bool warned_ = false;
 };
 
 // Late tick: its own button and image are enabled exactly when `_targetRenderer` is.
@@ -80,9 +71,6 @@ class CopyRendererActivenessToButton : public engine::Component {
 
   void OnCreate() override;
   void OnLateTick() override;
-
- private:
-  bool warned_ = false;
 };
 
 // Frame tick: its own sprite renderer is enabled exactly when `myparent` is.
@@ -91,9 +79,6 @@ class CheckMyParentSprite : public engine::Component {
   engine::Ref<engine::SpriteRenderer> myparent;
 
   void OnTick() override;
-
- private:
-  bool warned_ = false;
 };
 
 // ------------------------------------------------------------------ enablers

@@ -36,20 +36,16 @@ float PingPong(double t, float length) {
   return float(length - std::fabs(wrapped - length));
 }
 
-void ReportMissing(const engine::Component& c, std::string_view what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
 // The sprite renderer on the component's object, or one error line.
 SpriteRenderer* OwnRenderer(const engine::Component& c) {
   SpriteRenderer* r = c.object().GetComponent<SpriteRenderer>();
-  if (!r) ReportMissing(c, "sprite renderer");
+  if (!r) c.ReportMissing("sprite renderer");
   return r;
 }
 
 Image* OwnImage(const engine::Component& c) {
   Image* image = c.object().GetComponent<Image>();
-  if (!image) ReportMissing(c, "image");
+  if (!image) c.ReportMissing("image");
   return image;
 }
 
@@ -133,13 +129,13 @@ void SpriteMaskFader::OnFirstTick() {
 
 void SpriteMaskFader::FadeIn() {
   if (!mask) mask = object().GetComponent<SpriteMask>();
-  if (!mask) return ReportMissing(*this, "sprite mask");
+  if (!mask) return ReportMissing("sprite mask");
   StartSequence(Fade(true));
 }
 
 void SpriteMaskFader::FadeOut() {
   if (!mask) mask = object().GetComponent<SpriteMask>();
-  if (!mask) return ReportMissing(*this, "sprite mask");
+  if (!mask) return ReportMissing("sprite mask");
   StartSequence(Fade(false));
 }
 
@@ -217,9 +213,8 @@ void FadeAlphaInOut::OnTick() {
     framework::Variables& vars = framework::Variables::Current();
     if (const framework::Variable* v = vars.locals().GetVariable(2)) {
       fading = v->IntegerValue() == 1;
-    } else if (!reportedMissingVariable_) {
+    } else if (MarkReported("local variable 2")) {
       vars.Local(2);  // writes the framework's "not found" line, once
-      reportedMissingVariable_ = true;
     }
   }
   SpriteRenderer* r = renderer_.get();
@@ -269,9 +264,8 @@ void FadeVozadSign::OnTick() {
   for (const auto& extra : extras) {
     if (SpriteRenderer* e = extra.get()) {
       e->color = r->color;
-    } else if (!reportedMissingExtra_) {
-      ReportMissing(*this, "sprite renderer in one of its extras");
-      reportedMissingExtra_ = true;
+    } else {
+      ReportMissingOnce("sprite renderer in one of its extras");
     }
   }
 }
@@ -318,7 +312,7 @@ void TestCanvasFadeToZero::OnEnable() {
   if (engine::CanvasGroup* group = engine::CanvasGroup::FindNearest(object()))
     group->alpha = 0.f;
   else
-    ReportMissing(*this, "canvas group on its object or above");
+    ReportMissing("canvas group on its object or above");
 }
 
 // ------------------------------------------------------------ registration

@@ -97,7 +97,6 @@ class FadeAlphaInOut : public engine::Component {
 
  private:
   engine::Ref<engine::SpriteRenderer> renderer_;
-  bool reportedMissingVariable_ = false;
 };
 
 // A dark backdrop that fades up to `max` and back down, hiding itself at 0.
@@ -146,7 +145,6 @@ class FadeVozadSign : public engine::Component {
 
  private:
   engine::Ref<engine::SpriteRenderer> renderer_;
-  bool reportedMissingExtra_ = false;
 };
 
 // Fades the image on its object down, without a floor, once started.

@@ -117,9 +117,8 @@ void ImageFadeFlicker::OnTick() {
   }
   if (Image* target = image.get()) {
     target->color = Color{1.f, 1.f, 1.f, fadeval};
-  } else if (!reportedMissingImage_) {
-    Log::Error(fmt::format("'{}': ImageFadeFlicker has no image.", object().Path()));
-    reportedMissingImage_ = true;
+  } else {
+    ReportMissingOnce("image");
   }
 }
 

@@ -78,7 +78,6 @@ class ImageFadeFlicker : public engine::Component {
   void OnTick() override;
 
  private:
-  bool reportedMissingImage_ = false;
 };
 
 // Drifts a sprite along a line on a sine around where it was created.

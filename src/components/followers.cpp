@@ -13,15 +13,6 @@ using engine::Vector3;
 
 namespace {
 
-// One error line when a target goes missing, none while it stays missing.
-template <class T>
-T* Target(const engine::Component& c, const engine::Ref<T>& ref, const char* field, bool& reported) {
-  T* target = ref.get();
-  if (!target && !reported)
-    Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), field));
-  reported = target == nullptr;
-  return target;
-}
 
 }  // namespace
 
@@ -35,7 +26,7 @@ void FollowTransform::OnPhysicsTick() {
 // ----------------------------------------------------- OffsetFromTransform
 
 void OffsetFromTransform::OnPhysicsTick() {
-  engine::Transform* target = Target(*this, TransformToOffsetFrom, "TransformToOffsetFrom", reported_);
+  engine::Transform* target = Require(TransformToOffsetFrom, "TransformToOffsetFrom");
   if (!target) return;
   transform().SetPosition(target->position() + Offset);
   transform().SetRotation(target->rotation());
@@ -44,14 +35,14 @@ void OffsetFromTransform::OnPhysicsTick() {
 // ---------------------------------------------------------- ChildPosition
 
 void ChildPosition::OnTick() {
-  if (engine::Transform* target = Target(*this, _targetTransform, "_targetTransform", reported_))
+  if (engine::Transform* target = Require(_targetTransform, "_targetTransform"))
     transform().SetPosition(target->position());
 }
 
 // --------------------------------------------- TotalTempMoveWithOtherTransform
 
 void TotalTempMoveWithOtherTransform::OnTick() {
-  if (engine::Transform* target = Target(*this, otherTransform, "otherTransform", reported_))
+  if (engine::Transform* target = Require(otherTransform, "otherTransform"))
     transform().SetPosition(target->position());
 }
 
@@ -60,11 +51,14 @@ void TotalTempMoveWithOtherTransform::OnTick() {
 void RectTransformOverlayTransform::OnCreate() { _rect = object().GetComponent<engine::RectTransform>(); }
 
 void RectTransformOverlayTransform::OnLateTick() {
-  engine::Transform* target = Target(*this, _transformToOverlay, "_transformToOverlay", reported_);
-  engine::RectTransform* rect = Target(*this, _rect, "RectTransform", rectReported_);
+  engine::Transform* target = Require(_transformToOverlay, "_transformToOverlay");
+  engine::RectTransform* rect = Require(_rect, "RectTransform");
   engine::Camera* camera = engine::Camera::main();
-  if (!camera && !cameraReported_) Log::Error(fmt::format("'{}': RectTransformOverlayTransform finds no main camera.", object().Path()));
-  cameraReported_ = camera == nullptr;
+  if (camera)
+    ForgetReport("main camera");
+  else
+    ReportOnce("main camera",
+               fmt::format("'{}': RectTransformOverlayTransform finds no main camera.", object().Path()));
   if (!target || !rect || !camera) return;
   rect->transform().SetPosition(camera->WorldToScreenPoint(target->position()));
 }
@@ -72,7 +66,7 @@ void RectTransformOverlayTransform::OnLateTick() {
 // ------------------------------------------------------ FreezeTransformPos
 
 void FreezeTransformPos::OnTick() {
-  if (engine::SceneObject* d = Target(*this, doggy, "doggy", reported_))
+  if (engine::SceneObject* d = Require(doggy, "doggy"))
     transform().SetPosition({d->transform().position().x, kHeight, 0.f});
 }
 

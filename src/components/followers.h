@@ -31,7 +31,6 @@ class OffsetFromTransform : public engine::Component {
   void OnPhysicsTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 // Frame tick: position = _targetTransform's position.
@@ -42,7 +41,6 @@ class ChildPosition : public engine::Component {
   void OnTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 // Frame tick: position = otherTransform's position.
@@ -53,7 +51,6 @@ class TotalTempMoveWithOtherTransform : public engine::Component {
   void OnTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 // Late tick: the element's position = the main camera's screen point of
@@ -67,7 +64,6 @@ class RectTransformOverlayTransform : public engine::Component {
   void OnLateTick() override;
 
  private:
-  bool reported_ = false, rectReported_ = false, cameraReported_ = false;
 };
 
 // Frame tick: position = (doggy's x, -2.432, 0): follows doggy sideways at a fixed height.
@@ -80,7 +76,6 @@ class FreezeTransformPos : public engine::Component {
   void OnTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 // Late tick: newRotation := (0, 0, 0) and the world rotation := that, so the

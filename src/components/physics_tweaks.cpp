@@ -51,11 +51,10 @@ void DelayedGravity::GiveBack() {
 void AddTorgueToRigidBody::OnPhysicsTick() {
   engine::Rigidbody2D* rb = object().GetComponent<engine::Rigidbody2D>();
   if (!rb) {
-    if (!reported_) Log::Error(fmt::format("'{}': AddTorgueToRigidBody has no Rigidbody2D.", object().Path()));
-    reported_ = true;
+    ReportMissingOnce("Rigidbody2D");
     return;
   }
-  reported_ = false;
+  ForgetReport("Rigidbody2D");
   rb->AddTorque(engine::Time::DeltaTime() * float(forcepower), engine::ForceMode2D::Force);
 }
 

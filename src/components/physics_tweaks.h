@@ -36,7 +36,6 @@ class AddTorgueToRigidBody : public engine::Component {
   void OnPhysicsTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 // RemoveConstrains frees the position and rotation of the 2D and the 3D body

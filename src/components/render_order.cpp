@@ -20,7 +20,7 @@ namespace {
 void SortingOrderSetter::OnCreate() { _spriteRenderer = object().GetComponent<engine::SpriteRenderer>(); }
 
 void SortingOrderSetter::SetSortingOrder(int inSortingOrder) {
-  if (!_spriteRenderer) return LogMissing(*this, "sprite renderer");
+  if (!_spriteRenderer) return ReportMissing("sprite renderer");
   _spriteRenderer->sortingOrder = inSortingOrder;
 }
 
@@ -29,7 +29,7 @@ void ChangeSortingLayer::OnCreate() { ChangeSlayer(orderInLayer); }
 
 void ChangeSortingLayer::ChangeSlayer(int val) {
   auto* r = object().GetComponent<engine::Renderer>();
-  if (!r) return LogMissing(*this, "renderer");
+  if (!r) return ReportMissing("renderer");
   r->sortingOrder = val;
 }
 
@@ -46,22 +46,22 @@ void TerribleLayerFix::OnCreate() {
   if (auto* r = object().GetComponent<engine::SpriteRenderer>())
     r->sortingOrder -= _counter;
   else
-    LogMissing(*this, "sprite renderer");
+    ReportMissing("sprite renderer");
   ++_counter;  // counts instances, with or without a renderer
 }
 
 void FindAndUseMainCameraForCanvas::OnCreate() {
   auto* canvas = object().GetComponent<engine::Canvas>();
-  if (!canvas) return LogMissing(*this, "canvas");
+  if (!canvas) return ReportMissing("canvas");
   engine::Camera* main = engine::Camera::main();
-  if (!main) LogMissing(*this, "main camera to use");
+  if (!main) ReportMissing("main camera to use");
   canvas->renderCamera = main;
 }
 
 void SelectRandomSprite::OnCreate() {
   auto* r = object().GetComponent<engine::SpriteRenderer>();
-  if (!r) return LogMissing(*this, "sprite renderer");
-  if (_spritesToPickFrom.empty()) return LogMissing(*this, "sprites to pick from");
+  if (!r) return ReportMissing("sprite renderer");
+  if (_spritesToPickFrom.empty()) return ReportMissing("sprites to pick from");
   r->sprite = ListExtensions::GetRandom(_spritesToPickFrom);
 }
 

@@ -83,9 +83,7 @@ void CameraShaderRendererSecondary::OnLateTick() {
   engine::SceneObject* mask = _maskGO.get();
   if (!mask) {
     // An authoring error: say so once instead of failing every frame.
-    if (!reportedNoMask_)
-      engine::Log::Error(fmt::format("'{}': CameraShaderRendererSecondary has no mask object to tilt.", object().Path()));
-    reportedNoMask_ = true;
+    ReportMissingOnce("mask object to tilt");
     return;
   }
   const engine::Vector3 angles = mask->transform().eulerAngles();

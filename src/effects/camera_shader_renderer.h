@@ -49,7 +49,6 @@ class CameraShaderRendererSecondary : public engine::Component {
   void OnDisable() override;
 
  private:
-  bool reportedNoMask_ = false;
 };
 
 // One class for either side, picked by a flag.

@@ -49,8 +49,7 @@ void BlurBackground::OnFirstTick() { CamFX_Blur_Movie = object().GetComponent<en
 void BlurBackground::OnTick() {
   engine::MovieBlurFilter* blur = CamFX_Blur_Movie.get();
   if (!blur) {
-    if (!reported_) Log::Error(fmt::format("'{}': BlurBackground has no movie-blur filter.", object().Path()));
-    reported_ = true;
+    ReportOnce("blur", fmt::format("'{}': BlurBackground has no movie-blur filter.", object().Path()));
     return;
   }
   // A step a frame, not scaled by time; a radius off the step passes the limit for one frame.
@@ -103,10 +102,8 @@ void ChromaticAbberationSineBreather::OnTick() {
   if (profile)
     if (auto it = profile->custom.find(kColorBleedEffect); it != profile->custom.end()) bleed = &it->second;
   if (!bleed) {
-    if (!reported_)
-      Log::Error(fmt::format("'{}': ChromaticAbberationSineBreather finds no ColorBleed in its volume's profile.",
-                             object().Path()));
-    reported_ = true;
+    ReportOnce("bleed", fmt::format("'{}': ChromaticAbberationSineBreather finds no ColorBleed in its volume's profile.",
+                                    object().Path()));
     return;
   }
   // The shared profile: every volume using it changes, and the change outlives this component.

@@ -36,7 +36,6 @@ class BlurBackground : public engine::Component {
 
  private:
   void FadeBlack();
-  bool reported_ = false;
 };
 
 // Switches on the main camera's glitch at 0.1 while enabled.
@@ -72,7 +71,6 @@ class ChromaticAbberationSineBreather : public engine::Component {
   void OnTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 // Fades a volume's weight in along a curve, then switches itself off.

@@ -25,10 +25,8 @@ void AnimatedLight::SetSpriteID(int value) {
     return;
   }
   if (value < 0 || value >= int(_sprites.size())) {
-    if (!reported_)
-      Log::Error(fmt::format("'{}': AnimatedLight has no sprite {} ({} sprite(s)); it shows none.", object().Path(),
-                             value, _sprites.size()));
-    reported_ = true;
+    ReportOnce("sprite", fmt::format("'{}': AnimatedLight has no sprite {} ({} sprite(s)); it shows none.",
+                                     object().Path(), value, _sprites.size()));
     r->sprite = nullptr;
     return;
   }
@@ -83,8 +81,7 @@ void LightsAnimator_CarouselInside::Step() {
   const int n = int(_lights.size());
   if (n == 0) {
     // Nothing to run along (and no bulb number to take modulo 0).
-    if (!reportedEmpty_) Log::Error(fmt::format("'{}': LightsAnimator_CarouselInside has no bulbs.", object().Path()));
-    reportedEmpty_ = true;
+    ReportOnce("bulbs", fmt::format("'{}': LightsAnimator_CarouselInside has no bulbs.", object().Path()));
     ++_counter;
     return;
   }

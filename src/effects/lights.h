@@ -28,7 +28,6 @@ class AnimatedLight : public engine::Component {
   void OnCreate() override;
 
  private:
-  bool reported_ = false;
 };
 
 // A row that chases fifteen times (bulb k shows (k + step) mod 3, a step
@@ -64,7 +63,6 @@ class LightsAnimator_CarouselInside : public engine::Component {
 
  private:
   engine::Sequence Program();
-  bool reportedEmpty_ = false;
 };
 
 // A lamp that goes dark for timeBetweenFlicks seconds after lit periods of

@@ -48,12 +48,16 @@ class Choices : public engine::Component {
   void OnDestroy() override;
 
   void PickChoice(bool inRightChoice);
+  bool picked() const { return picked_; }        // a side was picked in this widget's life
+  bool pickedRight() const { return pickedRight_; }
 
   static engine::Sequence _StartSlowmo(std::shared_ptr<SlowMotion> state);
   static engine::Sequence _EndSlowmo(std::shared_ptr<SlowMotion> state);
 
  private:
   std::shared_ptr<SlowMotion> slowMotion_ = std::make_shared<SlowMotion>();
+  bool picked_ = false;
+  bool pickedRight_ = false;
 };
 
 // The label of one half: a translated speech line.
@@ -76,7 +80,6 @@ class ChoiceEffectPostFXSetter : public engine::Component {
   engine::Ref<engine::MovieBlurFilter> ownBlur_, mainBlur_;
   engine::Ref<engine::FilmGrainFilter> ownGrain_, mainGrain_;
   engine::Ref<engine::HoleBlurFilter> ownHole_, mainHole_;
-  bool reported_ = false;
 };
 
 // Pulses the main camera's chromatic aberration while global variable 77 is 1.

@@ -47,7 +47,7 @@ void Fw_PlaySound::OnCreate() {
   if (framework::Sound* sound = _sound.get())
     sound->Play();
   else
-    LogMissing(*this, "sound");
+    ReportMissing("sound");
 }
 
 // --------------------------------------------------- LocalVariableBoolSetter
@@ -73,29 +73,27 @@ void GetTextFromFwVar::OnCreate() {
 void GetTextFromFwVar::OnTick() {
   const framework::Variable* variable = framework::Variables::Current().locals().GetVariableByLabel(variableLabel);
   if (!variable) {
-    ReportOnce(fmt::format("found no local variable labelled '{}'", variableLabel));
+    Report(fmt::format("found no local variable labelled '{}'", variableLabel));
     return;
   }
   const int language = framework::Options::Current().language();
   if (language <= 0) return;  // the translations serve languages 1 and up
   const size_t index = size_t(language - 1);
   if (index >= variable->translations.size()) {
-    ReportOnce(fmt::format("found no text of language {} in {}", language, variable->Describe()));
+    Report(fmt::format("found no text of language {} in {}", language, variable->Describe()));
     return;
   }
   engine::TextLabel* label = _tmpText.get();
   if (!label) {
-    ReportOnce("has no text label");
+    Report("has no text label");
     return;
   }
-  reported_.clear();
+  ForgetReports();
   label->text = variable->translations[index];
 }
 
-void GetTextFromFwVar::ReportOnce(const std::string& problem) {
-  if (problem == reported_) return;
-  reported_ = problem;
-  Log::Error(fmt::format("'{}': GetTextFromFwVar {}.", object().Path(), problem));
+void GetTextFromFwVar::Report(const std::string& problem) {
+  ReportOnce(problem, fmt::format("'{}': GetTextFromFwVar {}.", object().Path(), problem));
 }
 
 // ----------------------------------------------------------- GetQuestionText
@@ -104,7 +102,7 @@ void GetQuestionText::OnFirstTick() {
   if (auto* text = object().GetComponent<engine::Text>())
     text->text = framework::Variables::Current().GetGlobalText(kQuestionVariable);
   else
-    LogMissing(*this, "text");
+    ReportMissing("text");
 }
 
 // ----------------------------------------------------- DestroyOnInteractionA
@@ -130,8 +128,7 @@ void MaterialPropertyManipulator::OnTick() {
   const float value = std::clamp(EffectAmount + (noise - 0.5f) * _flickerAmount, 0.f, 1.f);
   engine::SpriteRenderer* renderer = spriteRenderer.get();
   if (!renderer) {
-    if (!reported_) LogMissing(*this, "sprite renderer");
-    reported_ = true;
+    ReportMissingOnce("sprite renderer");
     return;
   }
   renderer->material()->SetFloat(propertyName, value);

@@ -76,8 +76,7 @@ class GetTextFromFwVar : public engine::Component {
   void OnTick() override;
 
  private:
-  void ReportOnce(const std::string& problem);
-  std::string reported_;  // the last problem logged, so it is logged once
+  void Report(const std::string& problem);  // once, until the text shows again
 };
 
 // Its own plain label takes the text of global variable 36 at the first tick.
@@ -114,9 +113,6 @@ class MaterialPropertyManipulator : public engine::Component {
 
   void OnFirstTick() override;
   void OnTick() override;
-
- private:
-  bool reported_ = false;
 };
 
 // The framework action that retargets a MaterialPropertyManipulator. Its

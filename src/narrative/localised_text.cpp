@@ -17,17 +17,13 @@ namespace {
 
 engine::Event<int>& LanguageChanged() { return framework::Events::Current().languageChanged; }
 
-void ReportMissing(const engine::Component& c, const char* what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
 }  // namespace
 
 // --------------------------------------------------------- Fw_TranslateText
 
 void Fw_TranslateText::OnCreate() {
   _text = object().GetComponent<engine::TextLabel>();
-  if (!_text) ReportMissing(*this, "text label");
+  if (!_text) ReportMissing("text label");
 }
 
 void Fw_TranslateText::OnEnable() {
@@ -52,8 +48,7 @@ void FixText::OnTick() {
   const engine::Text* from = textToCopyFrom.get();
   engine::TextLabel* to = textMeshToCopyTo.get();
   if (!from || !to) {
-    if (!reported_) ReportMissing(*this, from ? "rich text label on it or below" : "plain text label");
-    reported_ = true;
+    ReportMissingOnce(from ? "rich text label on it or below" : "plain text label", "labels");
     return;
   }
   to->text = from->text;
@@ -64,7 +59,7 @@ void FixText::OnTick() {
 
 void ImageTranslator::OnFirstTick() {
   _image = object().GetComponent<engine::Image>();
-  if (!_image) ReportMissing(*this, "image");
+  if (!_image) ReportMissing("image");
   for (const LanguageSpritePair& pair : _translatedImagesToSerialize)
     if (!_translatedImages.emplace(pair.language, pair.sprite).second)
       Log::Error(fmt::format("'{}': ImageTranslator lists \"{}\" twice; the first sprite is kept.", object().Path(),
@@ -99,7 +94,7 @@ void SetSizeOfTextIfLanguageIsBrazil::OnDisable() { LanguageChanged().Unsubscrib
 void SetSizeOfTextIfLanguageIsBrazil::Brazzilify(int /*literallyWorthlessInteger*/) {
   engine::TextLabel* label = object().GetComponent<engine::TextLabel>();
   if (!label) {
-    ReportMissing(*this, "text label");
+    ReportMissing("text label");
     return;
   }
   const bool brazil = framework::Options::Current().languageName() == "Brazilian Portuguese";
@@ -191,7 +186,7 @@ void PresentationText::SetText(int index, int variable) const {
 
 void FadePresentationText::OnCreate() {
   _renderer = object().GetComponent<engine::Text>();
-  if (!_renderer) ReportMissing(*this, "plain text label");
+  if (!_renderer) ReportMissing("plain text label");
 }
 
 void FadePresentationText::OnTick() {
@@ -219,6 +214,7 @@ engine::Sequence FadePresentationText::StartFading(float time) {
 VQ_COMPONENT(Fw_TranslateText) {
   t.Field("_targetVariableIndex", &Fw_TranslateText::_targetVariableIndex);
   t.Field("_text", &Fw_TranslateText::_text);
+  t.Reads(engine::NamedIn(engine::NeedKind::SpeechLine, "_targetVariableIndex"), "the line shown");
 }
 
 VQ_COMPONENT(FixText) {

@@ -48,8 +48,6 @@ class FixText : public engine::Component {
 
   void OnTick() override;
 
- private:
-  bool reported_ = false;
 };
 
 // One sprite of an ImageTranslator.

@@ -87,10 +87,7 @@ void FadeTutorial::OnTick() {
   }
   framework::Variables& vars = framework::Variables::Current();
   engine::Animator* anim = _PlayerAnim.get();
-  if (!anim && !reportedVod_) {
-    reportedVod_ = true;
-    LogMissing(*this, "animator on \"VOD\"");
-  }
+  if (!anim) ReportMissingOnce("animator on \"VOD\"");
   const float moveSpeed = anim ? anim->GetFloat("MoveSpeed") : 0.f;
   if (HintShown(tutorial_Move) && !vars.GetLocalBool(kMoveLearnt) && moveSpeed > 0.5f && TutorialState().IsNormal()) {
     vars.SetLocalBool(kMoveLearnt, true);
@@ -155,8 +152,7 @@ void CheckSB::OnPhysicsTick() {
   framework::Menu* subtitles = framework::Menus::Find("Subtitles");
   framework::Menu* sb = framework::Menus::Find("SB");
   if (!subtitles || !sb) {
-    if (!reported_) LogMissing(*this, "menus \"Subtitles\" and \"SB\"");
-    reported_ = true;
+    ReportMissingOnce("menus \"Subtitles\" and \"SB\"");
     return;
   }
   if (TutorialState().IsPaused() || !subtitles->IsOff() || !sb->IsOn()) return;

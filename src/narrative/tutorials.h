@@ -43,7 +43,6 @@ class FadeTutorial : public engine::Component {
   void Unsubscribe();
   void OnActionListStarted();
   int subscription_ = 0;
-  bool reportedVod_ = false;
 };
 
 class RunTutorial : public engine::Component {
@@ -100,7 +99,6 @@ class CheckSB : public engine::Component {
   void OnPhysicsTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 }  // namespace game

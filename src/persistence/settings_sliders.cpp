@@ -26,12 +26,6 @@ namespace {
 
 constexpr const char* kStickAxis = "UIHorizontal";
 
-// One line at creation for a reference the widget cannot work without.
-template <class T>
-void Require(const engine::Component& widget, const Ref<T>& ref, const char* field) {
-  if (!ref) Log::Error(fmt::format("'{}': {} has no {}.", widget.object().Path(), widget.TypeName(), field));
-}
-
 void Play(const Ref<framework::Sound>& sound) {
   if (framework::Sound* s = sound.get()) s->Play();
 }
@@ -86,7 +80,7 @@ int SliderArrows::Wrap(int index, int count) {
 
 void Slider_Alternatives::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _text, "text label (_text)");
+  Require(_text, "text label (_text)");
   SetEnabled(false);
 }
 
@@ -102,8 +96,7 @@ void Slider_Alternatives::OnTick() {
   }
   listIndex_ = Wrap(listIndex_, int(_elements.size()));
   if (_elements.empty() || listIndex_ < 0) {
-    if (!reportedEmpty_) Log::Error(fmt::format("'{}': Slider_Alternatives has no elements to show.", object().Path()));
-    reportedEmpty_ = true;
+    ReportMissingOnce("elements to show");
     listIndex_ = 0;
     return;
   }
@@ -114,7 +107,7 @@ void Slider_Alternatives::OnTick() {
 
 void Slider_Resolution::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _text, "text label (_text)");
+  Require(_text, "text label (_text)");
 }
 
 void Slider_Resolution::OnFirstTick() {
@@ -134,9 +127,8 @@ void Slider_Resolution::OnTick() {
   if (listIndex_ == lastIndex) return;  // nothing new to apply
   listIndex_ = Wrap(listIndex_, int(_elements.size()));
   if (_elements.empty() || listIndex_ < 0 || listIndex_ >= int(_elements.size())) {
-    if (!reportedEmpty_)
-      Log::Error(fmt::format("'{}': Slider_Resolution has no resolution at index {}.", object().Path(), listIndex_));
-    reportedEmpty_ = true;
+    ReportOnce("resolution", fmt::format("'{}': Slider_Resolution has no resolution at index {}.", object().Path(),
+                                         listIndex_));
     listIndex_ = lastIndex;
     return;
   }
@@ -155,7 +147,7 @@ void Slider_Resolution::Apply(const ResolutionSetting& size) {
 
 void Slider_Bar::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _fillImage, "fill image (_fillImage)");
+  Require(_fillImage, "fill image (_fillImage)");
   fillAmount_ = glm::clamp(_startFillAmount, 0.f, 1.f);
   if (engine::Image* fill = _fillImage.get()) fill->SetFillAmount(fillAmount_);
   SetEnabled(false);
@@ -173,7 +165,7 @@ void Slider_Bar::SetFillAmount(float amount) {
 // ------------------------------------------------------------ Slider_Images
 
 void Slider_Images::OnCreate() {
-  Require(*this, _targetImage, "target image (_targetImage)");
+  Require(_targetImage, "target image (_targetImage)");
   Show();
 }
 
@@ -201,7 +193,7 @@ void Slider_Images::Show() {
 
 void Slider_Languages::OnCreate() {
   RecordArrowDefaultScale();
-  Require(*this, _text, "text label (_text)");
+  Require(_text, "text label (_text)");
   languageToken_ = framework::Events::Current().languageChanged.Subscribe([this](int) { ShowLanguageName(); });
 }
 
@@ -240,7 +232,7 @@ void VolumeSliders::OnCreate() {
   const char* names[] = {"dialogue bar (_dialogueSlider)", "music bar (_musicSlider)", "effects bar (_sfxSlider)"};
   for (size_t i = 0; i < 3; ++i) {
     const auto& [bar, type] = bars[i];
-    Require(*this, *bar, names[i]);
+    Require(*bar, names[i]);
     if (Slider_Bar* b = bar->get()) {
       const int token = b->OnFillChanged.AddListener(
           [type = type](float fill) { framework::Options::Current().SetVolume(type, fill); });
@@ -302,6 +294,8 @@ VQ_COMPONENT(Slider_Bar) {
   t.Field("OnFillChanged", &Slider_Bar::OnFillChanged);
   t.Operation("StepIncrease", &Slider_Bar::StepIncrease);
   t.Operation("StepDecrease", &Slider_Bar::StepDecrease);
+  t.Operation("SetFillAmount", &Slider_Bar::SetFillAmount);  // any caller may set it, as the steps do
+  t.State("fillAmount", &Slider_Bar::fillAmount);
 }
 
 VQ_COMPONENT(Slider_Images) {

@@ -73,7 +73,6 @@ class Slider_Alternatives : public SliderArrows {
 
  private:
   int listIndex_ = 0;
-  bool reportedEmpty_ = false;
 };
 
 // One screen size of the resolution slider.
@@ -104,7 +103,6 @@ class Slider_Resolution : public SliderArrows {
   void Apply(const ResolutionSetting& size);
 
   int listIndex_ = 0;
-  bool reportedEmpty_ = false;
 };
 
 // A fill bar: its value changes only through SetFillAmount and the steps.

@@ -23,12 +23,6 @@ void ShowFill(const engine::Ref<engine::Image>& fill, bool on) {
   if (engine::Image* image = fill.get()) image->SetEnabled(on);
 }
 
-// One line at creation: the toggle still works, it just shows nothing.
-void RequireFill(const engine::Component& toggle, const engine::Ref<engine::Image>& fill) {
-  if (!fill)
-    engine::Log::Error(fmt::format("'{}': {} has no fill image (_fillImage).", toggle.object().Path(), toggle.TypeName()));
-}
-
 bool Submitted(const ::input::Player* input) { return input && input->ActionDown(kSubmitAction); }
 
 }  // namespace
@@ -37,7 +31,7 @@ bool Submitted(const ::input::Player* input) { return input && input->ActionDown
 
 void Toggle_Fullscreen::OnCreate() {
   _input = &InputActionsProbe::input();
-  RequireFill(*this, _fillImage);
+  Require(_fillImage, "fill image (_fillImage)");
   ShowFill(_fillImage, Screen::fullScreen());
   SetEnabled(false);
 }
@@ -53,7 +47,7 @@ void Toggle_Fullscreen::OnTick() {
 
 void Toggle_VSync::OnCreate() {
   _input = &InputActionsProbe::input();
-  RequireFill(*this, _fillImage);
+  Require(_fillImage, "fill image (_fillImage)");
   const int stored = PreferenceStore::GetInt(PreferenceKeys::VSYNC_ENABLED);
   ShowFill(_fillImage, stored > 0);
   Screen::SetVSyncCount(stored);
@@ -72,7 +66,7 @@ void Toggle_VSync::OnTick() {
 
 void Toggle_Generic::OnCreate() {
   _input = &InputActionsProbe::input();
-  RequireFill(*this, _fillImage);
+  Require(_fillImage, "fill image (_fillImage)");
   ShowFill(_fillImage, _isToggled);
   SetEnabled(false);
 }
@@ -86,7 +80,7 @@ void Toggle_Generic::OnTick() {
 // --------------------------------------------------------- Toggle_Subtitles
 
 void Toggle_Subtitles::OnFirstTick() {
-  RequireFill(*this, _fillImage);
+  Require(_fillImage, "fill image (_fillImage)");
   ShowFill(_fillImage, framework::Options::Current().subtitles());
   SetEnabled(false);
 }
@@ -100,7 +94,7 @@ void Toggle_Subtitles::Toggle() {
 // ------------------------------------------------------------- TogglePostFX
 
 void TogglePostFX::OnCreate() {
-  RequireFill(*this, _fillImage);
+  Require(_fillImage, "fill image (_fillImage)");
   ShowFill(_fillImage, PreferenceStore::GetInt(PreferenceKeys::POSTFX_ENABLED) == 1);
   Apply();
   SetEnabled(false);

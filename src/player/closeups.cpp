@@ -58,9 +58,8 @@ void Closeup::StartBackgroundFade() {
   if (!_blurryBackground) return;
   if (FadeBlackBG* bg = engine::Engine::Current().FindComponent<FadeBlackBG>(true)) {
     bg->START = true;
-  } else if (!reported_) {
-    reported_ = true;
-    LogMissing(*this, "FadeBlackBG in the scene");
+  } else {
+    ReportMissingOnce("FadeBlackBG in the scene");
   }
 }
 

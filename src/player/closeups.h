@@ -50,7 +50,6 @@ class Closeup : public engine::Component {
 
  private:
   void StartBackgroundFade();
-  bool reported_ = false;
 };
 
 class HandheldSprite : public engine::Component {

@@ -42,7 +42,7 @@ void FootstepChanger::Apply(const char* surface, const Clips& walk, const Clips*
     if (FootstepSpawner* s = footstepSpawner.get())
       s->ChangeFootstep(surface);
     else
-      LogMissing(*this, "footstep spawner");
+      ReportMissing("footstep spawner");
   }
   const engine::AudioSource* source = audiosource.get();
   if (!canOverride && ((source && source->isPlaying()) || r == previouswalk)) return;
@@ -50,7 +50,7 @@ void FootstepChanger::Apply(const char* surface, const Clips& walk, const Clips*
   previouswalk = r;
   framework::Character* character = object().GetComponent<framework::Character>();
   if (!character) {
-    LogMissing(*this, "character");
+    ReportMissing("character");
     return;
   }
   character->walkSound = walk[size_t(r)];

@@ -32,11 +32,21 @@ engine::Material* GlitterThrowingHand::_spriteMaterial() {
 void GlitterThrowingHand::DoGlitterThrow() {
   if (_isRunning) return;
   if (!Child(0) || !Child(1)) {
-    LogMissing(*this, "glitter (child 0) and hand (child 1)");
+    ReportMissing("glitter (child 0) and hand (child 1)");
     return;
   }
   StartSequence(HandSequence());
   StartSequence(SlideSequence());
+}
+
+// Deactivation stops the throw's sequences part-way; the throw ends with them,
+// so the hand can throw again once it is back (and starts from full white).
+// Disabling only the component ends them here too, so two throws never overlap.
+void GlitterThrowingHand::OnDisable() {
+  if (!_isRunning) return;
+  StopAllSequences();
+  _isRunning = false;
+  if (engine::Material* m = _spriteMaterial()) m->SetColor(engine::Color::White());
 }
 
 Sequence GlitterThrowingHand::HandSequence() {
@@ -90,8 +100,7 @@ void PausePathy::OnTick() {
   engine::SceneObject* vod = engine::Engine::Current().Find("VOD");
   engine::Animator* walker = vod ? vod->GetComponentInChildren<engine::Animator>() : nullptr;
   if (!walker) {
-    if (!reportedWalker_) LogMissing(*this, "walker \"VOD\" with an animator");
-    reportedWalker_ = true;
+    ReportMissingOnce("walker \"VOD\" with an animator");
     return;
   }
   if (walker->GetFloat("MoveSpeed") > 0.f)
@@ -113,10 +122,8 @@ void PausePathy::Scale(const engine::Ref<framework::Character>& who, float scale
 
 // The first nine seagulls; fewer write one line and move those there are.
 void PausePathy::Seagulls(float scale) {
-  if (seagulls.size() < size_t(kSeagulls) && !reportedGulls_) {
-    reportedGulls_ = true;
-    engine::Log::Error(fmt::format("'{}': PausePathy has {} seagulls, not {}.", object().Path(), seagulls.size(), kSeagulls));
-  }
+  if (seagulls.size() < size_t(kSeagulls))
+    ReportOnce("seagulls", fmt::format("'{}': PausePathy has {} seagulls, not {}.", object().Path(), seagulls.size(), kSeagulls));
   for (size_t i = 0; i < std::min(seagulls.size(), size_t(kSeagulls)); ++i) Scale(seagulls[i], scale);
 }
 
@@ -146,7 +153,7 @@ void PausePathy::PausePath() {
 
 void MoveHorizontalNothingMore::OnFirstTick() {
   player = player::FindPlayerCharacter();
-  if (speedBonusWithPlayer && !player) LogMissing(*this, "player character on \"TOVELANDRA\"");
+  if (speedBonusWithPlayer && !player) ReportMissing("player character on \"TOVELANDRA\"");
 }
 
 void MoveHorizontalNothingMore::OnTick() {
@@ -165,8 +172,7 @@ void MoveHorizontalNothingMore::OnTick() {
 
 void MoveHorizontalNothingMore::Wrap() {
   if (!SpawnPoint || !EndPoint) {
-    if (!reported_) LogMissing(*this, "SpawnPoint and EndPoint");
-    reported_ = true;
+    ReportMissingOnce("SpawnPoint and EndPoint");
     return;
   }
   if (transform().position().x <= EndPoint->position().x) return;

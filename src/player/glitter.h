@@ -35,6 +35,7 @@ class GlitterThrowingHand : public engine::Component {
   engine::Material* _spriteMaterial();  // the hand's own material
 
   void DoGlitterThrow();
+  void OnDisable() override;
 
   engine::Sequence HandSequence();
   engine::Sequence SlideSequence();
@@ -71,8 +72,6 @@ class PausePathy : public engine::Component {
   void Set(const engine::Ref<framework::Character>& who, framework::Path* path, float scale);
   void Scale(const engine::Ref<framework::Character>& who, float scale);
   void Seagulls(float scale);
-  bool reportedGulls_ = false;
-  bool reportedWalker_ = false;
 };
 
 class MoveHorizontalNothingMore : public engine::Component {
@@ -97,7 +96,6 @@ class MoveHorizontalNothingMore : public engine::Component {
 
  private:
   void Wrap();
-  bool reported_ = false;
 };
 
 class LimitMovement : public engine::Component {

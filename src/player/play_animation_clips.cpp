@@ -40,8 +40,8 @@ void PlayAnimationClips::OnCreate() {
   _spriteRenderer = object().GetComponent<engine::SpriteRenderer>();
   _anim = object().GetComponent<engine::Animator>();
   dialog = player::FindDialog();
-  if (!dialog) LogMissing(*this, "dialogue system on \"GameEngine\"");
-  if (!_anim) LogMissing(*this, "animator");
+  if (!dialog) ReportMissing("dialogue system on \"GameEngine\"");
+  if (!_anim) ReportMissing("animator");
   StartSequence(DoTheIdle());
 }
 
@@ -212,7 +212,7 @@ void PlayAnimationClipsBridge::OnCreate() {
   if (engine::Animator* anim = _anim.get()) _OriginalController = anim->controller;
   _dialog = player::FindDialog();
   _player = player::FindPlayerCharacter();
-  if (!_anim) LogMissing(*this, "animator");
+  if (!_anim) ReportMissing("animator");
 }
 
 void PlayAnimationClipsBridge::StopWalking() {

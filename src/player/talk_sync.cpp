@@ -27,7 +27,7 @@ void PlayAnimations::OnCreate() {
   dialog = player::FindDialog();
   player = player::FindPlayerCharacter();
   _anim = object().GetComponent<engine::Animator>();
-  if (!_anim) LogMissing(*this, "animator");
+  if (!_anim) ReportMissing("animator");
 }
 
 const char* PlayAnimations::TalkStateFor(const std::string& scene, int local1) {
@@ -102,13 +102,11 @@ void IdleStateHandler::OnEnable() {
 // range, writes one line and idles without poses.
 const IdleState* IdleStateHandler::Pose() {
   if (currentState >= 0 && currentState < int(IdleStates.size())) {
-    reported_ = false;
+    ForgetReport("pose");
     return &IdleStates[size_t(currentState)];
   }
-  if (!reported_)
-    engine::Log::Error(fmt::format("'{}': IdleStateHandler has no pose {} (it has {}).", object().Path(), currentState,
-                                   IdleStates.size()));
-  reported_ = true;
+  ReportOnce("pose", fmt::format("'{}': IdleStateHandler has no pose {} (it has {}).", object().Path(), currentState,
+                                 IdleStates.size()));
   return nullptr;
 }
 
@@ -162,7 +160,7 @@ void IdleStateHandler::Barkinator() {
   const engine::SpriteRenderer* r = object().GetComponent<engine::SpriteRenderer>();
   if (!r || !r->IsActiveAndEnabled()) return;
   if (_BarkSounds.empty()) {
-    LogMissing(*this, "bark sounds");
+    ReportMissing("bark sounds");
     return;
   }
   if (const engine::Template* t = ListExtensions::GetRandom(_BarkSounds).get()) engine::Engine::Current().Instantiate(*t);
@@ -192,7 +190,7 @@ void TalkSync::OnCreate() {
   dialog = player::FindDialog();
   _anim = object().GetComponent<engine::Animator>();
   if (engine::Animator* a = _anim.get()) _autoWalking = a->GetBool("AutoWalking");
-  else LogMissing(*this, "animator");
+  else ReportMissing("animator");
 }
 
 void TalkSync::TotalFrames(int n) {

@@ -82,7 +82,6 @@ class IdleStateHandler : public engine::Component {
  private:
   const IdleState* Pose();  // the current pose, or null (one line) when there is none
   void PickPose(float now);
-  bool reported_ = false;
 };
 
 class TurnCharacterWhenIdle : public engine::Component {

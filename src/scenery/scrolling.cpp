@@ -48,7 +48,7 @@ bool LocalGo() { return framework::Variables::Current().GetLocalInt(0) == 1; }
 void ThePathScroll::OnFirstTick() {
   if (engine::SceneObject* o = engine::Engine::Current().Find(framework::Character::kPlayerName))
     player = o->GetComponent<framework::Character>();
-  if (!player) LogMissing(*this, "player character on \"TOVELANDRA\"");
+  if (!player) ReportMissing("player character on \"TOVELANDRA\"");
 }
 
 void ThePathScroll::OnTick() {
@@ -164,7 +164,7 @@ void JustMoveHorizontally::OnTick() {
 }
 
 void JustMoveHorizontally::PlayerRule(Vector3& pos) {
-  const framework::Character* p = player.get();
+  const framework::Character* p = Require(player, "player");
   if (!p) return;
   if (PlayerSpeed(*p) > 0.f) {
     if (IsFog) {
@@ -230,9 +230,8 @@ void MoveChurch::OnTick() {
     transform().SetPosition(pos);
     if (engine::SceneObject* fence = frontfence.get()) {
       fence->transform().localPosition = {pos.x * offset, pos.y * offset, 0.f};
-    } else if (!fenceReported_) {
-      fenceReported_ = true;
-      LogMissing(*this, "frontfence");
+    } else {
+      ReportMissingOnce("frontfence");
     }
   } else {
     auto& vars = framework::Variables::Current();

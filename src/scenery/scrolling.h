@@ -173,7 +173,6 @@ class MoveChurch : public engine::Component {
   void OnTick() override;
 
  private:
-  bool fenceReported_ = false;
 };
 
 // On an animator state: moves the animated object (or its parent) by an

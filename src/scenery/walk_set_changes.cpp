@@ -27,19 +27,10 @@ namespace {
 // A whole number from `from` to `to`, both included.
 int DrawInclusive(int from, int to) { return engine::Random::Range(from, to + 1); }
 
-void LogOutOfRange(const engine::Component& c, std::string_view list, int index, size_t size) {
-  Log::Error(fmt::format("'{}': {} {} index {} is out of range ({} entries).", c.object().Path(), c.TypeName(), list,
-                         index, size));
-}
-
 // The entry at `index`, or null with one line when the list is too short.
 template <class T>
 T* Entry(const engine::Component& c, std::string_view list, const std::vector<engine::Ref<T>>& items, int index) {
-  if (index < 0 || size_t(index) >= items.size()) {
-    LogOutOfRange(c, list, index, items.size());
-    return nullptr;
-  }
-  return items[size_t(index)].get();
+  return c.CheckIndex(list, index, items.size()) ? items[size_t(index)].get() : nullptr;
 }
 
 // Shows the object's own sprite renderer with `sprite`.
@@ -100,8 +91,7 @@ void ChangeWalkBGTrees::ShowForegroundTree() {
   engine::SceneObject* birdhouse = engine::Engine::Current().Find("Birdhouse");
   SpriteRenderer* house = birdhouse ? birdhouse->GetComponent<SpriteRenderer>() : nullptr;
   if (!house) {
-    if (!birdhouseReported_) LogMissing(*this, "\"Birdhouse\" sprite");
-    birdhouseReported_ = true;
+    ReportMissingOnce("\"Birdhouse\" sprite");
     return;
   }
   house->SetEnabled(shown && engine::Random::Range(0, 2) == 0);
@@ -214,7 +204,7 @@ void ChangeCar::SwitchCar() {
   if (framework::Character* driver = npc.get())
     driver->SetWalkSpeedScale(engine::Random::Range(2.f, 3.5f));
   else
-    LogMissing(*this, "npc");
+    ReportMissing("npc");
   const int r = DrawInclusive(0, kCarsUsed - 1);
   if (r == previousValue) return;
   if (Sprite* s = Entry(*this, "cars", cars, r)) {
@@ -287,7 +277,7 @@ void CrackHandler::CrackNext() {
   if (ConstantTranslate* t = _translators[size_t(_crackGOIndex)].get())
     t->SetEnabled(true);
   else
-    LogMissing(*this, fmt::format("translator {}", _crackGOIndex));
+    ReportMissing(fmt::format("translator {}", _crackGOIndex));
   ++_crackGOIndex;
 }
 
@@ -296,7 +286,7 @@ void CrackHandler::CrackNext() {
 void Roadkill::OnFirstTick() {
   if (engine::SceneObject* camera = engine::Engine::Current().Find("Main Camera"))
     CamFX_FX_Glitch3 = camera->GetComponent<engine::NoisyGlitchFilter>();
-  if (!CamFX_FX_Glitch3) LogMissing(*this, "noisy glitch filter on \"Main Camera\"");
+  if (!CamFX_FX_Glitch3) ReportMissing("noisy glitch filter on \"Main Camera\"");
   if (NoEffects) {
     _noiseAmount = 0.f;
     _glitchAmount = 0.f;
@@ -332,11 +322,11 @@ void Catscript::PopPosition() {
   if (engine::SceneObject* standIn = _VavedezoRo.get())
     standIn->SetActive(true);
   else
-    LogMissing(*this, "_VavedezoRo");
+    ReportMissing("_VavedezoRo");
   if (auto* memory = object().GetComponentInParent<framework::RememberVisibility>())
     memory->startState = framework::RememberVisibility::StartState::Off;
   else
-    LogMissing(*this, "visibility memory on itself or a parent");
+    ReportMissing("visibility memory on itself or a parent");
   HideOwn(*this);
   Vars().SetLocalBool(2, true);
 }

@@ -44,7 +44,6 @@ class ChangeWalkBGTrees : public engine::Component {
  private:
   void ShowSprite(int from, int to);  // a sprite from `from` to `to`, both included
   void ShowForegroundTree();
-  bool birdhouseReported_ = false;
 };
 
 // A front bush or small plant; the last shown of each is one memory for the

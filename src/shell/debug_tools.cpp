@@ -78,7 +78,7 @@ void TestingScriptMenu::OnFirstTick() {
 void TestingScriptMenu::FadeIn(const Ref<SceneObject>& target, const char* field) const {
   SceneObject* o = target.get();
   if (!o) {
-    LogMissing(*this, field);
+    ReportMissing(field);
     return;
   }
   if (!o->GetComponent<engine::SpriteRenderer>()) {
@@ -99,9 +99,8 @@ void LanguageDebugger::OnTick() {
   const int count = framework::Languages::Current().Count();
   if (LanguageIndex < 0 || LanguageIndex >= count) {
     // Once per index, not once a frame.
-    if (reported_ == LanguageIndex) return;
-    reported_ = LanguageIndex;
-    Log::Error(fmt::format("'{}': LanguageDebugger: there is no language {} (the game has {}).", object().Path(),
+    ReportOnce(fmt::format("language {}", LanguageIndex),
+               fmt::format("'{}': LanguageDebugger: there is no language {} (the game has {}).", object().Path(),
                            LanguageIndex, count));
     return;
   }
@@ -117,9 +116,7 @@ void InputTest::OnTick() {
     label->text = keys.TypedText();
     return;
   }
-  if (reported_) return;
-  reported_ = true;
-  LogMissing(*this, "text label");
+  ReportMissingOnce("text label");
 }
 
 // ----------------------------------------------------------------------- test
@@ -138,11 +135,11 @@ void ShietSkriept::DINGDONG() {
   if (auto* source = object().GetComponent<engine::AudioSource>())
     source->Play();
   else
-    LogMissing(*this, "audio source");
+    ReportMissing("audio source");
   if (auto* animator = object().GetComponent<engine::Animator>())
     animator->Play(kDollState, 0, 0.f);
   else
-    LogMissing(*this, "animator");
+    ReportMissing("animator");
 }
 
 void ShietSkriept::RestartScein() {

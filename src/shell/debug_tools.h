@@ -49,9 +49,6 @@ class LanguageDebugger : public engine::Component {
   int LanguageIndex = 0;  // the language to force
 
   void OnTick() override;
-
- private:
-  int reported_ = -1;  // the index last reported as unknown
 };
 
 // Shows in `text` what was typed in a frame in which a key went down.
@@ -60,9 +57,6 @@ class InputTest : public engine::Component {
   engine::Ref<engine::TextLabel> text;
 
   void OnTick() override;
-
- private:
-  bool reported_ = false;
 };
 
 // Sets a 960 x 540 full-screen display at creation and logs presses of

@@ -38,24 +38,22 @@ void ChangeUILayout::OnFirstTick() {
 
 bool ChangeUILayout::SlowMotionAsked() {
   const framework::Variable* v = framework::Variables::Current().globals().GetVariable(SLOW_MOTION_VARIABLE);
-  if (!v && !reportedMissing_) {
-    // Once, not every frame.
-    reportedMissing_ = true;
-    Log::Error(fmt::format("Global variable {} not found.", SLOW_MOTION_VARIABLE));
-  }
+  if (!v) ReportOnce("slow-motion variable", fmt::format("Global variable {} not found.", SLOW_MOTION_VARIABLE));
   return v && v->type != framework::VariableType::Text && v->IntegerValue() == 1;
 }
 
 void ChangeUILayout::OnTick() {
   if (SlowMotionAsked() && AllowQuillosMessyCode) {
     const float scale = Time::TimeScale();
-    if (scale > _lowestTimeScale) Time::SetTimeScale(std::max(0.f, scale - _speed * Time::DeltaTime()));
-    endonce = false;
+    if (scale > _lowestTimeScale) {
+      Time::SetTimeScale(std::max(0.f, scale - _speed * Time::DeltaTime()));
+      endonce = false;  // only a slow-down makes a restore due
+    }
     return;
   }
   if (endonce) return;
-  // Through the framework's setter: during a pause it waits for the unpause instead of ending the pause.
-  framework::PlayerControls::Current().SetTimeScale(1.f);
+  // Exactly 1, at once, also during a pause.
+  Time::SetTimeScale(1.f);
   endonce = true;
 }
 

@@ -30,8 +30,6 @@ class ChangeUILayout : public engine::Component {
  private:
   void ShowDuringConversations(const char* shown, const char* manual, bool keyboardControl) const;
   bool SlowMotionAsked();
-
-  bool reportedMissing_ = false;  // variable 77 is missing: said once
 };
 
 // Forbids or allows skipping speech (bound in scenes).

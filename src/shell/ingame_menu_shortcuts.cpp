@@ -42,7 +42,7 @@ void FortChooser::RunOrLog(const engine::Ref<framework::ActionList>& list, const
   if (framework::ActionList* l = list.get())
     l->Run();
   else
-    engine::Log::Error(fmt::format("'{}': FortChooser has no {}.", object().Path(), field));
+    ReportMissing(field);
 }
 
 VQ_COMPONENT(FortChooser) {

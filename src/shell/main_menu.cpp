@@ -35,7 +35,7 @@ void MainMenu_NewGame::Execute() {
   if (framework::ActionListAsset* list = _actionListAsset.get())
     list->Run();
   else
-    LogMissing(*this, "action list asset");
+    ReportMissing("action list asset");
 }
 
 // -------------------------------------------------------- MainMenu_Continue
@@ -62,7 +62,7 @@ void MainMenuBGSetter::OnFirstTick() {
   if (engine::Image* image = _image.get())
     image->sprite = _images[size_t(v)];
   else
-    LogMissing(*this, "image");
+    ReportMissing("image");
 }
 
 // ----------------------------------------------------------------- ExitGame

@@ -37,9 +37,7 @@ void ConstantifieTheConstantID::Pin() {
     id->constantID = ARealConstantID;
     return;
   }
-  if (reported_) return;
-  reported_ = true;
-  Log::Error(fmt::format("'{}': ConstantifieTheConstantID has no ConstantID to pin.", object().Path()));
+  ReportMissingOnce("ConstantID to pin");
 }
 
 engine::Sequence ConstantifieTheConstantID::PinLater() {

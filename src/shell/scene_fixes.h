@@ -35,8 +35,6 @@ class ConstantifieTheConstantID : public engine::Component {
  private:
   void Pin();
   engine::Sequence PinLater();
-
-  bool reported_ = false;  // the missing ConstantID was logged
 };
 
 }  // namespace game

@@ -15,10 +15,6 @@ using engine::Ref;
 
 namespace {
 
-void Missing(const engine::Component& c, std::string_view what) {
-  Log::Error(fmt::format("'{}': {} has no {}.", c.object().Path(), c.TypeName(), what));
-}
-
 // The story's way: no room data kept, the scene shown is not reloaded.
 void ChangeSceneThroughFramework(const std::string& scene) {
   framework::SceneChanger::Current().ChangeScene(scene, /*saveRoomData=*/false, /*forceReload=*/false);
@@ -36,7 +32,7 @@ void SceneSelect::OnCreate() {
   engine::Transform* first = transform().GetChild(0);
   engine::Dropdown* dropdown = first ? first->object().GetComponent<engine::Dropdown>() : nullptr;
   _dropdown = dropdown;
-  if (!dropdown) Missing(*this, "dropdown on its first child");
+  if (!dropdown) ReportMissing("dropdown on its first child");
   // The handlers hold a checked reference: the buttons may outlive this object.
   const Ref<SceneSelect> self(this);
   if (engine::Button* b = _button.get())
@@ -44,13 +40,13 @@ void SceneSelect::OnCreate() {
       if (SceneSelect* s = self.get()) s->GoToChosenScene();
     });
   else
-    Missing(*this, "_button");
+    ReportMissing("_button");
   if (engine::Button* b = _mainMenuButton.get())
     mainMenuToken_ = b->onClick.AddListener([self] {
       if (SceneSelect* s = self.get()) s->GoToMainMenu();
     });
   else
-    Missing(*this, "_mainMenuButton");
+    ReportMissing("_mainMenuButton");
 }
 
 void SceneSelect::OnDestroy() {
@@ -60,7 +56,7 @@ void SceneSelect::OnDestroy() {
 
 void SceneSelect::GoToChosenScene() const {
   if (!_dropdown) {
-    Missing(*this, "dropdown to choose from");
+    ReportMissing("dropdown to choose from");
     return;
   }
   ChangeSceneThroughFramework(ChosenSceneName());

@@ -35,9 +35,8 @@ void AI_Bird::OnCreate() {
 void AI_Bird::PlayState(std::string_view state) {
   if (engine::Animator* a = _animator.get()) {
     a->Play(state, 0);
-  } else if (!reportedAnimator_) {
-    reportedAnimator_ = true;
-    LogMissing(*this, "animator on its first child");
+  } else {
+    ReportMissingOnce("animator on its first child");
   }
 }
 
@@ -81,11 +80,11 @@ void AI_Bird::FlyOrHop(TagMode hopMode) {
 
 void AI_Bird::FlyAway() {
   if (_flyAwaySounds.empty()) {
-    LogMissing(*this, "_flyAwaySounds");  // it takes off in silence
+    ReportMissing("_flyAwaySounds");  // it takes off in silence
   } else if (framework::Sound* sound = ListExtensions::GetRandom(_flyAwaySounds).get()) {
     sound->Play();
   } else {
-    LogMissing(*this, "fly-away sound (a listed one is gone)");
+    ReportMissing("fly-away sound (a listed one is gone)");
   }
   Face(RandomUtilities::Coinflip());
   StopIdle();
@@ -242,10 +241,7 @@ Sequence ZezaFlockMovement::FlightStyleLoop(Ref<ZezaFlockMovement> self) {
     if (!b) co_return;
     b->soaring = !b->soaring;
     engine::Animator* animator = b->_animator.get();
-    if (!animator && !b->reportedAnimator_) {
-      b->reportedAnimator_ = true;
-      LogMissing(*b, "animator");
-    }
+    if (!animator) b->ReportMissingOnce("animator");
     if (b->soaring) {
       if (animator) animator->Play("Soaring", 0);
       b->_MoveSpeed = b->_SoarSpeed;

@@ -75,7 +75,6 @@ class AI_Bird : public engine::Component {
   void PlayState(std::string_view state);
   bool InState(std::string_view state) const;
   engine::SequenceTag Slot() const { return engine::SequenceTag::Int(InstanceId()); }
-  bool reportedAnimator_ = false;
 };
 
 // One bird of a flock. Moves left (and up or down) every frame once the flock
@@ -111,7 +110,6 @@ class ZezaFlockMovement : public engine::Component {
  private:
   static engine::Sequence SpeedLoop(engine::Ref<ZezaFlockMovement> self);
   static engine::Sequence FlightStyleLoop(engine::Ref<ZezaFlockMovement> self);
-  bool reportedAnimator_ = false;
 };
 
 }  // namespace game

@@ -10,7 +10,7 @@ namespace game {
 void ModuleSpawner::OnFirstTick() {
   // An empty list would walk a pass with no wait in it, without end.
   if (_modulePrefabsToSpawn.empty()) {
-    LogMissing(*this, "modules to spawn");
+    ReportMissing("modules to spawn");
     return;
   }
   StartSequence(Spawning());
@@ -24,7 +24,7 @@ engine::Sequence ModuleSpawner::Spawning() {
         if (engine::SceneObject* copy = engine::Engine::Current().Instantiate(*module))
           copy->transform().SetPosition(transform().position());
       } else {
-        LogMissing(*this, "module (a listed one is gone)");
+        ReportMissing("module (a listed one is gone)");
       }
       co_await engine::WaitSeconds(_moduleInterval);
     }

@@ -54,7 +54,7 @@ void DriftingSpawner::OnCreate() {
   _spawnPosition = transform().position();
   usable_ = !_movingObjectTypes.empty();
   if (!usable_) {
-    LogMissing(*this, "moving object types to spawn");
+    ReportMissing("moving object types to spawn");
   } else {
     for (size_t i = 0; i < _movingObjectTypes.size(); ++i)
       for (size_t j = 0; j < i; ++j)

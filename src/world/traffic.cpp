@@ -86,20 +86,17 @@ void TrafficSpawner::SpawnOnASide() { SpawnAt(engine::Random::Range(0, 2) == 0);
 void TrafficSpawner::SpawnAt(bool left) {
   const auto& templates = Templates();
   if (templates.empty()) {
-    if (!reportedTemplates_) LogMissing(*this, "templates to spawn");
-    reportedTemplates_ = true;
+    ReportMissingOnce("templates to spawn");
     return;
   }
   const engine::Transform* point = (left ? _leftSpawnPos : _rightSpawnPos).get();
   if (!point) {
-    bool& reported = left ? reportedLeft_ : reportedRight_;
-    if (!reported) LogMissing(*this, left ? "_leftSpawnPos" : "_rightSpawnPos");
-    reported = true;
+    ReportMissingOnce(left ? "_leftSpawnPos" : "_rightSpawnPos");
     return;
   }
   const engine::Template* source = ListExtensions::GetRandom(templates).get();
   if (!source) {
-    LogMissing(*this, "template (a listed one is gone)");
+    ReportMissing("template (a listed one is gone)");
     return;
   }
   SceneObject* copy = engine::Engine::Current().Instantiate(*source);
@@ -131,7 +128,7 @@ void SpawnerSlowDownOnCabinFinishedMovinger::OnFirstTick() {
         if (auto* spawner = me->object().GetComponent<RandomTranslateLerp>())
           spawner->SetSpeedMultiplier(kSlowMultiplier);
         else
-          LogMissing(*me, "RandomTranslateLerp");
+          me->ReportMissing("RandomTranslateLerp");
       });
 }
 
@@ -147,7 +144,7 @@ void TwisterSlowDowner::OnCreate() {
   if (engine::Animator* a = _animator.get())
     _startSpeed = a->speed;
   else
-    LogMissing(*this, "animator");
+    ReportMissing("animator");
 }
 
 void TwisterSlowDowner::ResetSlowdown() {

@@ -55,7 +55,6 @@ class TrafficSpawner : public engine::Component {
   float DrawDelay() const;
   void SpawnOnASide();
   void SpawnAt(bool left);
-  bool reportedTemplates_ = false, reportedLeft_ = false, reportedRight_ = false;
 };
 
 class MovingObjectSpawner : public TrafficSpawner {

@@ -24,7 +24,7 @@ using engine::Sequence;
 
 void StartRain::StartRainNow() {
   if (_rainParticles.empty()) {
-    LogMissing(*this, "_rainParticles");
+    ReportMissing("_rainParticles");
     return;
   }
   for (const auto& system : _rainParticles)
@@ -32,7 +32,7 @@ void StartRain::StartRainNow() {
   if (engine::ParticleSystem* first = _rainParticles.front().get())
     first->Play(true);
   else
-    LogMissing(*this, "rain particle system 0");
+    ReportMissing("rain particle system 0");
   fades_.resize(_rainParticles.size());
   Scheduler& scheduler = Scheduler::Current();
   for (size_t i = 0; i < _rainParticles.size(); ++i) {
@@ -73,7 +73,7 @@ void ThunderStrikes::EnableBolt(size_t index) {
       return;
     }
   }
-  LogMissing(*this, fmt::format("thunder bolt {}", index));
+  ReportMissing(fmt::format("thunder bolt {}", index));
 }
 
 void ThunderStrikes::Reset() {
@@ -90,7 +90,7 @@ void ThunderStrikes::Reset() {
 void ThunderStrikes::SetScale() {
   engine::Transform* mask = ThunderMask.get();
   if (!mask) {
-    LogMissing(*this, "ThunderMask");
+    ReportMissing("ThunderMask");
     return;
   }
   mask->localScale = {mask->localScale.x, yScale, 0.f};
@@ -101,7 +101,7 @@ void ThunderStrikes::StrikeThunder() {
   if (framework::Cutscene* shake = thunderShake.get())
     shake->Run();
   else
-    LogMissing(*this, "thunderShake");
+    ReportMissing("thunderShake");
   if (IsThisThePath) {
     if (!thunders.empty()) EnableBolt(0);
   } else {
@@ -113,13 +113,13 @@ void ThunderStrikes::StrikeThunder() {
       renderer->flipX = !renderer->flipX;
       renderer->SetEnabled(false);  // the struck bolt is the one hidden
     } else {
-      LogMissing(*this, fmt::format("thunder bolt {}", bolt));
+      ReportMissing(fmt::format("thunder bolt {}", bolt));
     }
     if (sound) {
       sound->Play();
       if (engine::AudioSource* source = sound->source()) source->pitch = engine::Random::Range(0.95f, 1.05f);
     } else {
-      LogMissing(*this, fmt::format("strike sound {}", bolt));
+      ReportMissing(fmt::format("strike sound {}", bolt));
     }
   }
   flashAlpha = maxFlash;
@@ -131,7 +131,7 @@ void ThunderStrikes::FlashStep() {
   if (engine::SpriteRenderer* flash = thunderFlash.get())
     flash->color = {1.f, 1.f, 1.f, flashAlpha};
   else
-    LogMissing(*this, "thunderFlash");
+    ReportMissing("thunderFlash");
 }
 
 void ThunderStrikes::OnTick() {
@@ -253,14 +253,14 @@ Sequence trailer_Leafspawner::Remove(Ref<engine::SceneObject> copy, float second
 void trailer_Leafspawner::Dress(engine::SceneObject& copy, const std::vector<Ref<engine::Sprite>>& pictures,
                                 const std::string& state) {
   if (pictures.empty()) {
-    LogMissing(*this, "leaf pictures");
+    ReportMissing("leaf pictures");
   } else if (auto* renderer = copy.GetComponentInChildren<engine::SpriteRenderer>(true)) {
     renderer->sprite = ListExtensions::GetRandom(pictures);
   }
   if (auto* animator = copy.GetComponentInChildren<engine::Animator>(true))
     animator->Play(state, 0);
   else
-    LogMissing(*this, "animator on the leaf");
+    ReportMissing("animator on the leaf");
   Scheduler::Current().StartOwned(Remove(&copy, float(_DestroyTimer)), id(), object().id());
 }
 
@@ -268,11 +268,11 @@ void trailer_Leafspawner::ReleaseBlowingLeaf() {
   const engine::Transform* anchor = leafy.get();
   const engine::Template* source = leaf.get();
   if (!anchor || !source) {
-    LogMissing(*this, anchor ? "leaf" : "leafy");
+    ReportMissing(anchor ? "leaf" : "leafy");
     return;
   }
   if (_animationClipName.empty()) {
-    LogMissing(*this, "_animationClipName");
+    ReportMissing("_animationClipName");
     return;
   }
   const engine::Vector3 at{anchor->position().x + engine::Random::Range(_minHoffset, maxHoffset),
@@ -290,7 +290,7 @@ void trailer_Leafspawner::ReleaseFallingLeaf() {
   const engine::Camera* camera = engine::Camera::main();
   const engine::Template* source = fallingleaf.get();
   if (!camera || !source) {
-    LogMissing(*this, camera ? "fallingleaf" : "main camera");
+    ReportMissing(camera ? "fallingleaf" : "main camera");
     return;
   }
   const engine::Vector3 at{camera->transform().localPosition.x +

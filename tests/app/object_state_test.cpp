@@ -49,7 +49,9 @@ TEST(ObjectState, EntriesShowLocalPlacementAndRunTimeState) {
   EXPECT_NEAR(app::ObjectEntry(*e.Find("Parent"))["localRotation"][2].get<double>(), 90.0, 1e-3);
 
   const json& state = entry["state"];
-  EXPECT_EQ(state["AudioSource"], json({{"playing", true}, {"paused", false}, {"clipPlaying", true}, {"oneShots", 0}}));
+  const json sounding = {{"playing", true}, {"paused", false}, {"clipPlaying", true}, {"oneShots", 0}};
+  for (const auto& [key, value] : sounding.items()) EXPECT_EQ(state["AudioSource"].value(key, json()), value) << key;
+  EXPECT_EQ(state["AudioSource"]["isPlaying"], true) << "the state its registration declares, beside";
   EXPECT_EQ(state["Animator"]["layers"][0]["state"], "Run");
   EXPECT_EQ(state["Animator"]["parameters"], json({{"Speed", 0.5}, {"Go", false}}));
   EXPECT_EQ(state["ParticleSystem"]["state"], "playing");

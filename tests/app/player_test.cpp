@@ -71,13 +71,16 @@ class Player : public ::testing::Test {
     // players started at once (ctest -j) do not race for the same one.
     const int display = 100 + int(::getpid() % 5000);
     // No sound card, the window drawn without a graphics driver (the same on
-    // every machine), and in sanitizer builds the leak checker leaving the
-    // display libraries' own memory alone.
-    const std::string lsan = "suppressions=" + kSource + "/tests/support/player_lsan.supp";
+    // every machine), and in sanitizer builds no leak check of the windowed
+    // player: the display and desktop-bus libraries it loads keep memory to
+    // the end, some of it in modules unloaded before the check can name them.
+    // Its code runs headless in the other tests, leak-checked.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
     const std::string line = fmt::format(
-        "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software LSAN_OPTIONS={} XDG_DATA_HOME={} "
+        "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software ASAN_OPTIONS={} XDG_DATA_HOME={} "
         "xvfb-run -a -n {} sh -c {} >{} 2>{}",
-        Quoted(lsan), Quoted(Path("xdg").string()), display, Quoted(inner), Quoted(Path("out.txt").string()),
+        Quoted(asanOptions), Quoted(Path("xdg").string()), display, Quoted(inner), Quoted(Path("out.txt").string()),
         Quoted(Path("err.txt").string()));
     const int status = std::system(line.c_str());
     errors = Read(Path("err.txt"));

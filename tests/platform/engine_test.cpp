@@ -128,6 +128,29 @@ TEST_F(EngineLifecycle, DeactivateAndReactivate) {
                                              "p:late", "c:late"}));
 }
 
+TEST_F(EngineLifecycle, SequencesOnAnInactiveObjectNeverRun) {
+  SceneObject* parent = e.CreateObject("parent");
+  SceneObject* child = e.CreateObject("child", parent);
+  Recorder* r = child->AddComponent<Recorder>();
+  parent->SetActive(false);  // the child is inactive in the hierarchy
+  int steps = 0;
+  auto count = [](int* n) -> Sequence {
+    for (;;) {
+      ++*n;
+      co_await NextFrame();
+    }
+  };
+  const SequenceHandle tied = e.scheduler().StartTied(count(&steps), child->id());
+  const SequenceHandle owned = e.scheduler().StartOwned(count(&steps), r->id(), child->id());
+  e.Step(0.02);
+  EXPECT_EQ(steps, 0);  // not even up to the first wait
+  EXPECT_FALSE(e.scheduler().IsRunning(tied));
+  EXPECT_FALSE(e.scheduler().IsRunning(owned));
+  parent->SetActive(true);
+  e.scheduler().StartTied(count(&steps), child->id());
+  EXPECT_EQ(steps, 1);  // active again: runs at once
+}
+
 TEST_F(EngineLifecycle, InactiveObjectCreatesOnFirstActivation) {
   SceneObject* o = e.CreateObject("later");
   o->SetActive(false);

@@ -11,6 +11,7 @@
 #include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 #include "platform/framework/characters.h"
+#include "platform/framework/builtin_actions.h"
 #include "platform/framework/save_system.h"
 #include "platform/framework/variables.h"
 #include "tests/support/temp_game.h"
@@ -146,6 +147,23 @@ TEST_F(FrameworkSaves, LoadingTheSceneShownReloadsIt) {
   game.Step();
   EXPECT_EQ(vars().GetLocalInt(1), 42);
   EXPECT_TRUE(FindAny("Door")->activeSelf());
+}
+
+TEST_F(FrameworkSaves, TheLoadActionLoadsASlotById) {
+  vars().SetLocalInt(1, 42);
+  ASSERT_TRUE(saves().Save(3, "three"));
+  ChangeScene("B");
+  framework::ActionLoadGame load;
+  load.id = 3;
+  load.Run();
+  game.Step();
+  EXPECT_EQ(engine().ActiveSceneName(), "A");
+  EXPECT_EQ(vars().GetLocalInt(1), 42);
+  load.id = 5;  // no such save: said, nothing changes
+  load.Run();
+  game.Step();
+  EXPECT_EQ(engine().ActiveSceneName(), "A");
+  EXPECT_TRUE(LogHasError("Save: Load the game: slot 5 was not loaded."));
 }
 
 TEST_F(FrameworkSaves, AutosaveIsIdZero) {

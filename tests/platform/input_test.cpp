@@ -544,6 +544,15 @@ TEST_F(InputScriptPlay, TypedTextLastsOneFrame) {
 
 // ---------------------------------------------------------------- scripts: hooks and order
 
+TEST_F(InputScriptPlay, CallArgumentsAreJson) {
+  Play("0 call Body Rigidbody2D.MovePosition [0, 1] {\"a\": \"b c # d\", \"e\": [1]} true -2.5 word \"7\" # done\n");
+  Frame(0.25);
+  ASSERT_EQ(hooks.calls.size(), 1u);
+  EXPECT_EQ(hooks.calls[0],
+            "call [Body] [Rigidbody2D] [MovePosition] [[0, 1]] [{\"a\": \"b c # d\", \"e\": [1]}] [true] [-2.5] [\"word\"] "
+            "[\"7\"]");
+}
+
 TEST_F(InputScriptPlay, HooksGetCallSetAndRunWithQuotedArgs) {
   Play("0 call \"Menus/Ingame Menu\" Whackalogic.StartGame \"hello world\" 3 \"\"\n"
        "0 set global 30 6\n"
@@ -552,7 +561,8 @@ TEST_F(InputScriptPlay, HooksGetCallSetAndRunWithQuotedArgs) {
        "0.5 call Cabinet My.Component.InvokeOnHit\n");
   Frame(0.25);
   ASSERT_EQ(hooks.calls.size(), 4u);
-  EXPECT_EQ(hooks.calls[0], "call [Menus/Ingame Menu] [Whackalogic] [StartGame] [hello world] [3] []");
+  // Arguments arrive as JSON text: quoted ones as strings, numbers as written.
+  EXPECT_EQ(hooks.calls[0], "call [Menus/Ingame Menu] [Whackalogic] [StartGame] [\"hello world\"] [3] [\"\"]");
   EXPECT_EQ(hooks.calls[1], "set global 30 [6]");
   EXPECT_EQ(hooks.calls[2], "set local 2 [two words]");
   EXPECT_EQ(hooks.calls[3], "run [gameover list]");
@@ -640,6 +650,9 @@ TEST(InputScriptParse, ErrorsNameTheFileAndLine) {
       {"0 call Obj NoDot", "1:", "bad \"NoDot\": expected COMPONENT.OPERATION"},
       {"0 call Obj Comp.", "1:", "bad \"Comp.\""},
       {"0 call Obj", "1:", "missing argument"},
+      {"0 call Obj C.Op [1, 2", "1:", "bad argument [1, 2: not valid JSON"},
+      {"0 call Obj C.Op {\"a\" 1}", "1:", "bad argument {\"a\" 1}: not valid JSON"},
+      {"0 call Obj C.Op [1]x", "1:", "a JSON argument must be followed by a space"},
       {"0 set global x 1", "1:", "bad ID \"x\""},
       {"0 set world 1 1", "1:", "bad \"world\": expected global or local"},
       {"0 set global 1", "1:", "missing argument"},

@@ -766,6 +766,26 @@ VQ_COMPONENT(Animator) {
   t.OperationFn("SetBool", +[](Animator& a, std::string p, bool value) { a.SetBool(p, value); });
   t.OperationFn("SetTrigger", +[](Animator& a, std::string p) { a.SetTrigger(p); });
   t.OperationFn("ResetTrigger", +[](Animator& a, std::string p) { a.ResetTrigger(p); });
+  // Each layer's current state and normalised time, and every parameter's value.
+  t.StateFn("layers", [](const Animator& a) {
+    Json layers = Json::array();
+    const AnimatorController* c = a.controller.get();
+    for (int i = 0; i < a.layerCount(); ++i)
+      layers.push_back({{"layer", c && size_t(i) < c->layers.size() ? c->layers[size_t(i)].name : std::string()},
+                        {"state", a.CurrentStateName(i)},
+                        {"normalizedTime", a.NormalizedTime(i)}});
+    return layers;
+  });
+  t.StateFn("parameters", [](const Animator& a) {
+    Json values = Json::object();
+    if (const AnimatorController* c = a.controller.get())
+      for (const AnimatorParameter& p : c->parameters) {
+        if (p.type == AnimatorParameterType::Float) values[p.name] = a.GetFloat(p.name);
+        else if (p.type == AnimatorParameterType::Int) values[p.name] = a.GetInteger(p.name);
+        else values[p.name] = a.GetBool(p.name);
+      }
+    return values;
+  });
 }
 
 VQ_ASSET(AnimatorController) {

@@ -370,6 +370,8 @@ VQ_COMPONENT(AudioSource) {
   t.Operation("Stop", &AudioSource::Stop);
   t.Operation("Pause", &AudioSource::Pause);
   t.Operation("UnPause", &AudioSource::UnPause);
+  t.State("isPlaying", &AudioSource::isPlaying);
+  t.State("time", &AudioSource::time);
   t.OperationFn("PlayOneShot", +[](AudioSource& s, Ref<AudioClip> c) { s.PlayOneShot(c.get()); });
   t.OperationFn("PlayOneShot", +[](AudioSource& s, Ref<AudioClip> c, float scale) { s.PlayOneShot(c.get(), scale); });
 }

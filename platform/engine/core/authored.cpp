@@ -25,6 +25,9 @@ const char* NeedKindName(NeedKind kind) {
     case NeedKind::Menu: return "menu";
     case NeedKind::Scene: return "scene";
     case NeedKind::ActionList: return "action list";
+    case NeedKind::Variable: return "variable";
+    case NeedKind::SpeechLine: return "speech line";
+    case NeedKind::LogText: return "log text";
   }
   return "?";
 }
@@ -62,6 +65,7 @@ Diagnostic ReadContext::Here(std::string_view what) const {
   d.object = objectPath.empty() && object ? object->Path() : objectPath;
   d.component = component;
   d.field = field;
+  d.operation = operation;
   d.message = std::string(what);
   return d;
 }
@@ -288,7 +292,7 @@ bool TypeRegistry::Add(std::string name, const std::type_info& type, AuthoredKin
   t->create = std::move(create);
   t->hooks = hooks;
   // From the source root on: the build may name sources by absolute path.
-  for (const char* root : {"/platform/", "/src/", "/app/", "/tests/"})
+  for (const char* root : {"/tests/", "/platform/", "/src/", "/app/"})  // tests first: they have a src folder
     if (const size_t at = sourceFile.rfind(root); at != std::string_view::npos && t->sourceFile.empty())
       t->sourceFile = std::string(sourceFile.substr(at + 1));
   if (t->sourceFile.empty()) t->sourceFile = std::string(sourceFile);
@@ -404,7 +408,9 @@ Json WriteElement(const Object& element, const WriteContext& w) {
 }
 
 bool InvokeOperation(Object& target, const ComponentType& type, std::string_view operation, std::span<const Json> args,
-                     const ReadContext& ctx) {
+                     const ReadContext& callCtx) {
+  ReadContext ctx = callCtx;  // problems name the operation
+  ctx.operation = std::string(operation);
   const OperationInfo* op = type.FindOperation(operation, args.size());
   if (!op) {
     ctx.Fail(fmt::format("{} has no operation '{}'", type.name, operation));

@@ -60,6 +60,7 @@ struct ReadContext {
   const SceneObject* object = nullptr;
   std::string component;   // the component (or asset) type
   std::string field;       // the field
+  std::string operation;   // or the operation whose arguments are read
   std::string directory;   // the game's folder: files named in fields are relative to it (empty: none may be named)
   const Resolver* resolver = nullptr;
   // Values come as text (input scripts): numbers and bools are parsed from strings.
@@ -178,7 +179,7 @@ class TypeBuilder {
            return Codec<V>::Read(j, static_cast<C&>(o).*member, c);
          },
          [member](const Object& o, const WriteContext& w) { return Codec<V>::Write(static_cast<const C&>(o).*member, w); },
-         ShapeOf<V>(), type_.name});
+         ShapeOf<V>(), type_.name, false});
     return *this;
   }
 
@@ -197,16 +198,35 @@ class TypeBuilder {
                             [get](const Object& o, const WriteContext& w) {
                               return Codec<V>::Write(std::invoke(get, static_cast<const C&>(o)), w);
                             },
-                            ShapeOf<V>(), type_.name});
+                            ShapeOf<V>(), type_.name, /*accessor=*/true});
     return *this;
   }
 
-  // Read-only run-time state for reports: a const member function's result.
+  // Read-only run-time state for reports: a const member function's result
+  // or a member that is not authored (a score, a mode).
   template <class R, class Owner>
   TypeBuilder& State(std::string name, R (Owner::*getter)() const) {
     static_assert(std::is_base_of_v<Owner, C>);
-    type_.state.push_back({std::move(name), [getter](const Object& o) {
-                             return Codec<std::decay_t<R>>::Write((static_cast<const C&>(o).*getter)(), WriteContext());
+    type_.state.push_back({std::move(name), [getter](const Object& o, const WriteContext& w) {
+                             return Codec<std::decay_t<R>>::Write((static_cast<const C&>(o).*getter)(), w);
+                           }});
+    return *this;
+  }
+  // Or what a function makes of the component (several values in one).
+  template <class F>
+  TypeBuilder& StateFn(std::string name, F fn) {
+    type_.state.push_back({std::move(name), [fn](const Object& o, const WriteContext& w) {
+                             using R = std::decay_t<std::invoke_result_t<F, const C&>>;
+                             return Codec<R>::Write(fn(static_cast<const C&>(o)), w);
+                           }});
+    return *this;
+  }
+  template <class V, class Owner>
+    requires(!std::is_function_v<V>)
+  TypeBuilder& State(std::string name, V Owner::*member) {
+    static_assert(std::is_base_of_v<Owner, C>);
+    type_.state.push_back({std::move(name), [member](const Object& o, const WriteContext& w) {
+                             return Codec<V>::Write(static_cast<const C&>(o).*member, w);
                            }});
     return *this;
   }
@@ -291,6 +311,23 @@ inline Need GlobalVariable(int id) { return MakeNeed(NeedKind::GlobalVariable, i
 inline Need LocalVariable(int id) { return MakeNeed(NeedKind::LocalVariable, id, {}, {}); }
 inline Need GlobalVariableIn(std::string field) { return MakeNeed(NeedKind::GlobalVariable, -1, {}, std::move(field)); }
 inline Need LocalVariableIn(std::string field) { return MakeNeed(NeedKind::LocalVariable, -1, {}, std::move(field)); }
+inline Need GlobalVariableAtPositionIn(std::string field) {
+  Need n = MakeNeed(NeedKind::GlobalVariable, -1, {}, std::move(field));
+  n.byPosition = true;
+  return n;
+}
+inline Need LocalVariableAtPositionIn(std::string field) {
+  Need n = MakeNeed(NeedKind::LocalVariable, -1, {}, std::move(field));
+  n.byPosition = true;
+  return n;
+}
+// A variable whose scope and whether it is named by position are other fields.
+inline Need VariableIn(std::string field, std::string scopeField, std::string positionField) {
+  Need n = MakeNeed(NeedKind::Variable, -1, {}, std::move(field));
+  n.scopeField = std::move(scopeField);
+  n.positionField = std::move(positionField);
+  return n;
+}
 inline Need Named(NeedKind kind, std::string name) { return MakeNeed(kind, -1, std::move(name), {}); }
 inline Need NamedIn(NeedKind kind, std::string field) { return MakeNeed(kind, -1, {}, std::move(field)); }
 

@@ -1,15 +1,58 @@
 #include "platform/engine/core/component.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/block_pool.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_object.h"
 
 namespace engine {
 
+void* Component::operator new(size_t size) { return pool::TakeSized(size); }
+void Component::operator delete(void* p, size_t size) { pool::GiveSized(p, size); }
+void* Component::operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
+void Component::operator delete(void* p, size_t size, std::align_val_t align) { ::operator delete(p, size, align); }
+
 std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : std::string_view(); }
+
+// ----------------------------------------------------------------- problems
+
+bool Component::MarkReported(std::string_view key) const {
+  if (Reported(key)) return false;
+  reported_.emplace_back(key);
+  return true;
+}
+
+void Component::ReportOnce(std::string_view key, std::string_view message) const {
+  if (MarkReported(key)) Log::Error(std::string(message));
+}
+
+void Component::ReportMissing(std::string_view what) const {
+  Log::Error(fmt::format("'{}': {} has no {}.", object().Path(), TypeName(), what));
+}
+
+void Component::ReportMissingOnce(std::string_view what, std::string_view key) const {
+  if (MarkReported(key)) ReportMissing(what);
+}
+
+bool Component::CheckIndex(std::string_view list, long long index, size_t size) const {
+  if (index >= 0 && static_cast<unsigned long long>(index) < size) return true;
+  Log::Error(fmt::format("'{}': {} {} index {} is out of range ({} entries).", object().Path(), TypeName(), list, index,
+                         size));
+  return false;
+}
+
+void Component::ForgetReport(std::string_view key) const { std::erase(reported_, key); }
+
+void Component::ForgetReports() const { reported_.clear(); }
+
+bool Component::Reported(std::string_view key) const {
+  return std::find(reported_.begin(), reported_.end(), key) != reported_.end();
+}
 
 bool Component::IsActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
 

@@ -4,7 +4,9 @@
 // that does not override a tick is not scheduled for it (the registry checks
 // which hooks a type declares).
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,13 @@ class Component : public Object {
  public:
   Component() = default;
   ~Component() override = default;
+
+  // Components come from pools by size (block_pool.h), so a scene's
+  // components of one type lie side by side; over-aligned ones from the heap.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+  static void* operator new(size_t size, std::align_val_t align);
+  static void operator delete(void* p, size_t size, std::align_val_t align);
 
   SceneObject& object() const { return *object_; }
   // Its object's transform, reached in one step (kept from when it was attached).
@@ -63,6 +72,41 @@ class Component : public Object {
   bool Call(std::string_view operation, const std::vector<nlohmann::json>& args);
   bool Call(std::string_view operation);  // without arguments
 
+  // --- problems met while running: one error line, then carry on ---
+  // A check made once (at creation) or on a discrete call (an operation, a
+  // draw) writes its line every time it fails. A check made every frame
+  // writes it once per component and problem (by its key: the field, list
+  // or key given) and not again while the problem lasts; ForgetReport lets
+  // a problem that went away and came back be written again.
+  //
+  // "'PATH': TYPE has no WHAT.", now.
+  void ReportMissing(std::string_view what) const;
+  // The same line, once per `what` (or per `key`, when several references
+  // share one report).
+  void ReportMissingOnce(std::string_view what) const { ReportMissingOnce(what, what); }
+  void ReportMissingOnce(std::string_view what, std::string_view key) const;
+  // The reference's target; null after ReportMissingOnce(field) while it is
+  // missing. A target that is there again forgets the report.
+  template <class T>
+  T* Require(const Ref<T>& ref, std::string_view field) const {
+    T* target = ref.get();
+    if (target)
+      ForgetReport(field);
+    else
+      ReportMissingOnce(field);
+    return target;
+  }
+  // Whether `index` lies in 0..size-1; else the line
+  // "'PATH': TYPE LIST index I is out of range (N entries).", now.
+  bool CheckIndex(std::string_view list, long long index, size_t size) const;
+  // A line in the component's own words, once per `key`.
+  void ReportOnce(std::string_view key, std::string_view message) const;
+  // Marks `key` reported; true the first time (for a problem whose line
+  // another part writes, as the framework's own "not found" line).
+  bool MarkReported(std::string_view key) const;
+  void ForgetReport(std::string_view key) const;
+  void ForgetReports() const;  // all of them: the component works again
+  bool Reported(std::string_view key) const;
   // Run-time state worth seeing in a run's report and trace that is not an
   // authored field (playing or not, live particles, current states): keys
   // added to `out`, an object. Nothing by default.
@@ -104,7 +148,9 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool firstTicked_ = false;
   bool destroyPending_ = false;
+  bool objectActive_ = false;  // its object's activeInHierarchy, mirrored so a tick pass reads only the component
   std::vector<SequenceHandle> calls_;  // pending delayed calls
+  mutable std::vector<std::string> reported_;  // keys of the problems written and still standing
 };
 
 }  // namespace engine

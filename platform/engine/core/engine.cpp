@@ -57,6 +57,7 @@ struct Lifecycle {
     const bool now = o.activeSelf_ && parentActive;
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    for (auto& c : o.components_) c->objectActive_ = now;
     if (now) {
       for (size_t i = 0; i < o.components_.size(); ++i) {
         if (!o.activeInHierarchy_) return;  // switched off again by a creation call
@@ -228,7 +229,7 @@ void Engine::RunTicks(TickPhase phase) {
   const std::vector<Component*>& list = tickLists_[phase];
   for (size_t i = 0, n = list.size(); i < n; ++i) {
     Component* c = list[i];
-    if (c && c->firstTicked_ && c->enabled_ && c->object_->activeInHierarchy_) (c->*Hook)();
+    if (c && c->firstTicked_ && c->enabled_ && c->objectActive_) (c->*Hook)();
   }
 }
 
@@ -315,7 +316,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
   for (auto& o : objects) AddToStore(std::move(o));
   for (SceneObject* top : tops) {
     if (parent) {
-      top->parent_ = parent;
+      top->LinkParent(parent);
       parent->children_.push_back(top);
     } else {
       AddRoot(*top);
@@ -325,7 +326,10 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
   for (SceneObject* top : tops) {
     PreOrder(*top, [&](SceneObject& o) {
       o.activeInHierarchy_ = false;
-      for (auto& c : o.components_) AddToTickLists(*c);
+      for (auto& c : o.components_) {
+        c->objectActive_ = false;
+        AddToTickLists(*c);
+      }
     });
   }
   for (SceneObject* top : tops)
@@ -568,10 +572,10 @@ SceneObject* Engine::Instantiate(const Template& source, const Vector3& position
   SceneObject* root = BuildCopy(builder, source, errors);
   if (!root) return nullptr;
   // Place it before it is attached, so creation calls already see the final placement.
-  root->parent_ = parent;
+  root->LinkParent(parent);
   root->transform().SetPosition(position);
   root->transform().SetRotation(rotation);
-  root->parent_ = nullptr;
+  root->LinkParent(nullptr);
   Adopt(builder.TakeObjects(), {root}, parent);
   RecordCreated(*root, source.name);
   return root;
@@ -590,10 +594,10 @@ SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent, boo
   }
   if (worldPositionStays) {
     const Transform& from = original.transform();
-    root->parent_ = parent;
+    root->LinkParent(parent);
     root->transform().SetPosition(from.position());
     root->transform().SetRotation(from.rotation());
-    root->parent_ = nullptr;
+    root->LinkParent(nullptr);
   }
   Adopt(builder.TakeObjects(), {root}, parent);
   if (RunRecord* record = RunRecord::Active())

@@ -48,6 +48,7 @@ struct FieldInfo {
   std::function<Json(const Object&, const WriteContext&)> write;
   ValueShape shape;
   std::string owner;  // the registered type that declares it (differs for inherited fields)
+  bool accessor = false;  // read and written through the component's functions (which may need its object)
 };
 
 struct OperationInfo {
@@ -60,20 +61,35 @@ struct OperationInfo {
 // Read-only run-time state a type shows in reports (a score, a mode).
 struct StateInfo {
   std::string name;
-  std::function<Json(const Object&)> read;
+  std::function<Json(const Object&, const WriteContext&)> read;
 };
 
 // A story variable, scene object, tag, template or menu a type uses without
 // it being one of its fields' references: declared in the registration so the
 // reference shows it and `check` can find it missing.
-enum class NeedKind { GlobalVariable, LocalVariable, ObjectName, Tag, Template, Menu, Scene, ActionList };
+enum class NeedKind {
+  GlobalVariable,
+  LocalVariable,
+  Variable,  // global or local as the field named by `scopeField` says
+  ObjectName,
+  Tag,
+  Template,
+  Menu,
+  Scene,
+  ActionList,
+  SpeechLine,  // a speech line id (negative: none)
+  LogText,     // a text whose {global:ID} and {local:ID} placeholders name variables
+};
 enum class NeedAccess { Reads, Writes, Needs };
 struct Need {
   NeedKind kind = NeedKind::GlobalVariable;
   NeedAccess access = NeedAccess::Needs;
   int id = -1;        // variables named by id
   std::string name;   // objects, tags, templates, menus, scenes and lists named by text
-  std::string field;  // or: the id or name is the value of this field
+  std::string field;  // or: the id or name is the value of this field (or a list of them)
+  bool byPosition = false;    // variables: named by their position in the list, not by id
+  std::string scopeField;     // NeedKind::Variable: the field holding "Global" or "Local"
+  std::string positionField;  // variables: a bool field that says the value is a list position
   std::string note;   // what for
 };
 const char* NeedKindName(NeedKind kind);      // "global variable", "scene object", ...

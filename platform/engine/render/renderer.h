@@ -11,7 +11,10 @@
 #include <vector>
 
 namespace engine {
+class Camera;
+class Canvas;
 class Engine;
+class SceneObject;
 }
 
 namespace engine::render {
@@ -53,5 +56,18 @@ void RenderFrame(Engine& engine, Image& target);
 // renderer keeps from frame to frame (movie-blur history, render textures)
 // as it was, so taking it does not change the frames that follow.
 Image Snapshot(Engine& engine, int width, int height);
+
+// A rectangle of the target in pixels, top-left origin (width and height
+// below 0 when a scale mirrors it). Where things are laid out is public, so
+// that what finds things under the pointer agrees with what is drawn.
+struct PixelBox {
+  float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
+};
+// The part of a target of targetWidth x targetHeight that `camera` draws
+// into (its viewport rectangle, rounded to whole pixels).
+PixelBox CameraViewport(const Camera& camera, int targetWidth, int targetHeight);
+// The rectangle of `object` (its RectTransform's size and pivot, at its
+// position and scale) on `canvas` drawn into `viewport`.
+PixelBox PlaceOnCanvas(const Canvas& canvas, const SceneObject& object, const PixelBox& viewport);
 
 }  // namespace engine::render

@@ -36,7 +36,7 @@ void RorizureDiary::SetCurrentPage(int page) const { DiaryVars().SetLocalIntAtPo
 void RorizureDiary::SetPageShown(int page, bool shown) {
   const auto& children = object().children();
   if (page < 0 || page + 1 >= int(children.size())) {
-    LogMissing(*this, fmt::format("page {}", page));
+    ReportMissing(fmt::format("page {}", page));
     return;
   }
   children[size_t(page + 1)]->SetActive(shown);
@@ -86,7 +86,7 @@ void TovvyDiary::SwitchPage() {
     if (engine::SceneObject* page = _Pages[size_t(i)].get()) page->SetActive(false);
   const int shown = DiaryVars().GetLocalInt(PAGE_VARIABLE);
   if (shown < 0 || shown >= int(_Pages.size()) || !_Pages[size_t(shown)]) {
-    LogMissing(*this, fmt::format("page {}", shown));
+    ReportMissing(fmt::format("page {}", shown));
     return;
   }
   _Pages[size_t(shown)]->SetActive(true);
@@ -99,7 +99,7 @@ void SwitchDiaryTovelandra::Flip(int by) {
   if (TovvyDiary* diary = _TovvyDiary.get())
     diary->SwitchPage();
   else
-    LogMissing(*this, "diary");
+    ReportMissing("diary");
   RunDiaryList(_flipSounds);
 }
 
@@ -122,7 +122,7 @@ void SwitchDiaryTovelandra::OnTick() {
 
 engine::Sprite* Almanacht::Digit(int digit) const {
   if (digit < 0 || digit >= int(numbers.size()) || !numbers[size_t(digit)]) {
-    LogMissing(*this, fmt::format("sprite for the digit {}", digit));
+    ReportMissing(fmt::format("sprite for the digit {}", digit));
     return nullptr;
   }
   return numbers[size_t(digit)].get();
@@ -133,7 +133,7 @@ void Almanacht::OnFirstTick() {
   engine::SpriteRenderer* ones = Ones.get();
   engine::SpriteRenderer* tens = Tens.get();
   if (!ones || !tens) {
-    LogMissing(*this, "digit renderers");
+    ReportMissing("digit renderers");
     return;
   }
   if (d < 10) {
@@ -170,7 +170,7 @@ Sequence Clock::Tick() {
 
 void Slideshow_Image::OnCreate() {
   _image = object().GetComponent<engine::Image>();
-  if (!_image) LogMissing(*this, "image");
+  if (!_image) ReportMissing("image");
   engine::Scheduler::Current().StartTied(Cycle(this), object().id());
 }
 
@@ -190,7 +190,7 @@ Sequence Slideshow_Image::Cycle(Ref<Slideshow_Image> self) {
 
 void ImageSlideshow::OnCreate() {
   _image = object().GetComponent<engine::Image>();
-  if (!_image) LogMissing(*this, "image");
+  if (!_image) ReportMissing("image");
   engine::Scheduler::Current().StartTied(Cycle(this), object().id());
 }
 
@@ -211,7 +211,7 @@ void PlayKasett::Play(const char* state) {
   if (auto* a = object().GetComponent<engine::Animator>())
     a->Play(state, -1, 0.f);
   else
-    LogMissing(*this, "animator");
+    ReportMissing("animator");
 }
 
 void PlayKasett::PlayAnim() {

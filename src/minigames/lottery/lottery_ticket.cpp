@@ -29,7 +29,7 @@ T* LotteryAt(const std::vector<engine::Ref<T>>& list, int index) {
 
 engine::Animator* LotteryTicket::Finger(int slot) const {
   engine::Animator* a = LotteryAt(_fingerAnimators, slot);
-  if (!a) LogMissing(*this, fmt::format("finger animator for field {}", slot));
+  if (!a) ReportMissing(fmt::format("finger animator for field {}", slot));
   return a;
 }
 
@@ -38,7 +38,7 @@ engine::SceneObject* LotteryTicket::Hand(int slot) const { return LotteryAt(_han
 engine::SceneObject* LotteryTicket::Reveal(int slot, int child) const {
   engine::SceneObject* field = LotteryAt(_scratchSlots, slot);
   if (!field || int(field->children().size()) <= child) {
-    LogMissing(*this, fmt::format("reveal {} on field {}", child, slot));
+    ReportMissing(fmt::format("reveal {} on field {}", child, slot));
     return nullptr;
   }
   return field->children()[size_t(child)];

@@ -181,7 +181,7 @@ void JanitorPadlock::OnTick() {
 void JanitorPadlock::Turn(bool up) {
   _inputDelayRemaining = _inputDelay;
   if (_selectorIndex >= int(_wheels.size())) {
-    LogMissing(*this, fmt::format("wheel {}", _selectorIndex));
+    ReportMissing(fmt::format("wheel {}", _selectorIndex));
     return;
   }
   Wheel& wheel = _wheels[size_t(_selectorIndex)];
@@ -223,7 +223,7 @@ void ShowCodeNumbers::OnFirstTick() {
 void ShowCodeNumbers::OnTick() {
   engine::SceneObject* lock = TheScriptObject.get();
   if (!lock) {
-    if (!missingLogged_) LogMissing(*this, "lock object \"Code\"");
+    if (!missingLogged_) ReportMissing("lock object \"Code\"");
     missingLogged_ = true;
     return;
   }
@@ -244,7 +244,7 @@ void ShowCodeNumbers::OnTick() {
 
 void ActivateCode::OnFirstTick() {
   code = engine::Engine::Current().Find(kPadlockLockObject);
-  if (!code) LogMissing(*this, "lock object \"Code\"");
+  if (!code) ReportMissing("lock object \"Code\"");
   EndCode();
 }
 

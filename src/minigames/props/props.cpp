@@ -101,7 +101,7 @@ void TheCountDown::Stage(const Ref<framework::Cutscene>& cutscene, int next, flo
 void TheCountDown::OnTick() {
   const framework::Character* walker = player.get();
   if (!walker) {
-    if (!playerMissingLogged_) LogMissing(*this, "player");
+    if (!playerMissingLogged_) ReportMissing("player");
     playerMissingLogged_ = true;
     return;
   }
@@ -163,7 +163,7 @@ void Bridge_Plants::Recycle(engine::Vector3& p) {
   if (!look) return;
   look->flipX = RandomUtilities::Coinflip();
   if (sprites.empty()) {
-    if (!noSpritesLogged_) LogMissing(*this, "sprites");
+    if (!noSpritesLogged_) ReportMissing("sprites");
     noSpritesLogged_ = true;
     return;
   }
@@ -212,14 +212,14 @@ Sequence FunRides_LeafSpawnerAndAnimator::Spawn(Ref<FunRides_LeafSpawnerAndAnima
 
 void FunRides_LeafSpawnerAndAnimator::SpawnLeaf() {
   const engine::Template* leaf = (_isNight ? _nightLeafPrefab : _dayLeafPrefab).get();
-  if (!leaf) return LogMissing(*this, _isNight ? "night leaf template" : "day leaf template");
-  if (object().children().empty()) return LogMissing(*this, "child to hold the leaves");
+  if (!leaf) return ReportMissing(_isNight ? "night leaf template" : "day leaf template");
+  if (object().children().empty()) return ReportMissing("child to hold the leaves");
   engine::SceneObject* copy = engine::Engine::Current().Instantiate(*leaf, object().children().front());
   if (!copy) return;
   leaves_.emplace_back(copy);
   auto* animator = copy->GetComponent<engine::Animator>();
   if (_animationNames.empty()) {
-    if (!noNamesLogged_) LogMissing(*this, "animation names");
+    if (!noNamesLogged_) ReportMissing("animation names");
     noNamesLogged_ = true;
     return;
   }
@@ -267,7 +267,7 @@ void VomitorTest::OnFirstTick() {
   own_ = object().GetComponent<engine::SpriteRenderer>();
   engine::SceneObject* vod = engine::Engine::Current().Find("VOD");
   nat = vod ? vod->GetComponent<engine::SpriteRenderer>() : nullptr;
-  if (!nat) return LogMissing(*this, "sprite renderer of \"VOD\"");
+  if (!nat) return ReportMissing("sprite renderer of \"VOD\"");
   if (engine::SpriteRenderer* r = own_.get()) r->sortingOrder = nat->sortingOrder + 1;
 }
 

@@ -31,8 +31,7 @@ void MoveNotes::OnTick() {
   if (state == 1) startplay = true;
   if (state != 2) {
     if (startplay && !music) {
-      if (!reported_) LogMissing(*this, "music");
-      reported_ = true;
+      ReportMissingOnce("music");
     }
     if (startplay && music && !music->IsPlaying()) {
       music->Play();
@@ -53,7 +52,7 @@ void MoveNotes::OnTick() {
 void DiscoCheers::ShowRandom(const std::vector<engine::Ref<engine::Sprite>>& sprites, const char* list) {
   engine::SpriteRenderer* r = object().GetComponent<engine::SpriteRenderer>();
   if (sprites.empty()) {
-    LogMissing(*this, fmt::format("sprites in {}", list));
+    ReportMissing(fmt::format("sprites in {}", list));
   } else if (r) {
     r->sprite = sprites[size_t(engine::Random::Range(0, int(sprites.size())))];
   }
@@ -63,7 +62,7 @@ void DiscoCheers::ShowRandom(const std::vector<engine::Ref<engine::Sprite>>& spr
 
 void DiscoCheers::MoveToRandomPosition() {
   if (positions.empty()) {
-    LogMissing(*this, "positions");
+    ReportMissing("positions");
     return;
   }
   if (engine::Transform* at = positions[size_t(engine::Random::Range(0, int(positions.size())))].get())
@@ -192,7 +191,7 @@ void DiscoLights::OnTick() {
 
 void OutsideClubLightAnim::OnFirstTick() {
   if (_clips.empty()) {
-    LogMissing(*this, "clips");
+    ReportMissing("clips");
     return;
   }
   StartSequence(PlayLater());

@@ -24,7 +24,6 @@ class MoveNotes : public engine::Component {
   void OnTick() override;
 
  private:
-  bool reported_ = false;
 };
 
 class DiscoCheers : public engine::Component {

@@ -76,12 +76,6 @@ float Note::y() const {
 
 // --------------------------------------------------------- MusicNoteSpawner
 
-void MusicNoteSpawner::Report(bool& once, std::string_view what) {
-  if (once) return;
-  once = true;
-  LogMissing(*this, what);
-}
-
 void MusicNoteSpawner::OnCreate() {
   // A tempo of 0 (or below, or not a number) would make a beat last forever
   // and put the spawn point at infinity: the default tempo is used instead.
@@ -166,7 +160,7 @@ engine::Sequence MusicNoteSpawner::_NoteSpawnHandler() {
 
 void MusicNoteSpawner::PlayResult() {
   const framework::Variable* score = framework::Variables::Current().LocalAtPosition(kScorePosition);
-  if (!score) Report(reportedScore_, "score at position 1 of the scene's local variables");
+  if (!score) ReportMissingOnce("score at position 1 of the scene's local variables");
   const int points = score ? score->IntegerValue() : 0;
   if (points > _goodResultPoints) {
     result_ = "good";
@@ -190,7 +184,7 @@ void MusicNoteSpawner::SpawnNote() {
     if (!flags[int(d)]) continue;
     const engine::Template* prefab = LanePrefab(d);
     if (!prefab) {
-      Report(reportedLane_[int(d)], fmt::format("note template for the {} lane", DirectionName(d)));
+      ReportMissingOnce(fmt::format("note template for the {} lane", DirectionName(d)));
       continue;
     }
     auto note = std::make_shared<Note>(d, *prefab, engine::Vector3(LaneX(d), y, 0.f), _debugNoteSpeed);
@@ -234,16 +228,16 @@ void MusicNoteSpawner::Judge(const std::shared_ptr<Note>& note) {
     if (CameraShaker* s = _cameraShaker.get())
       s->AddTrauma(0.5f);
     else
-      Report(reportedShaker_, "CameraShaker in the scene");
+      ReportMissingOnce("CameraShaker in the scene");
     if (CameraPuncher* p = _cameraPuncher.get())
       p->AddTrauma(1.f);
     else
-      Report(reportedPuncher_, "CameraPuncher in the scene");
+      ReportMissingOnce("CameraPuncher in the scene");
     if (engine::Random::Range(0, 6) == 5) {
       if (GlitterThrowingHand* hand = _glitterThrowingHand.get())
         hand->DoGlitterThrow();
       else
-        Report(reportedHand_, "GlitterThrowingHand in the scene");
+        ReportMissingOnce("GlitterThrowingHand in the scene");
       PlaySfx(_sfxPowerUp);
     }
   } else {

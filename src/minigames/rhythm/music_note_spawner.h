@@ -95,13 +95,10 @@ class MusicNoteSpawner : public engine::Component {
   void Judge(const std::shared_ptr<Note>& note);
   void Remove(const std::shared_ptr<Note>& note);
   void PlayResult();
-  void Report(bool& once, std::string_view what);
   float LaneX(Direction d) const;
   const engine::Template* LanePrefab(Direction d) const;
 
   std::string result_;
-  bool reportedShaker_ = false, reportedPuncher_ = false, reportedHand_ = false, reportedScore_ = false;
-  bool reportedLane_[4] = {false, false, false, false};
 };
 
 // Carries no behaviour: the scene's marker for the dance.

@@ -74,17 +74,17 @@ void AngryTovelandra::Launch() {
     const engine::Vector3 d = aim->transform().position() - transform().position();
     if (glm::length(engine::Vector2(d.x, d.y)) > 0.f) direction = glm::normalize(engine::Vector2(d.x, d.y));
   } else {
-    LogMissing(*this, "aim");
+    ReportMissing("aim");
   }
   const engine::Template* acorn = Acorn.get();
   engine::SceneObject* copy = acorn ? engine::Engine::Current().Instantiate(*acorn) : nullptr;
   if (!copy) {
-    LogMissing(*this, "acorn template");
+    ReportMissing("acorn template");
   } else if (auto* body = copy->GetComponent<engine::Rigidbody2D>()) {
     body->AddForce(direction * scaledPower);
     body->AddTorque(power * -20.f);
   } else {
-    LogMissing(*this, "rigid body on the acorn");
+    ReportMissing("rigid body on the acorn");
   }
   if (engine::Animator* a = _TovelandraAnimator.get()) a->Play("Shoot", 0);
 }
@@ -119,7 +119,7 @@ void CheckForAcorn::Rearm() const {
   if (sling)
     sling->ResetAcorn();
   else
-    LogMissing(*this, "slingshot on its line object");
+    ReportMissing("slingshot on its line object");
 }
 
 void CheckForAcorn::OnCollisionEnter(const engine::Collision2D& collision) {
@@ -151,7 +151,7 @@ void CheckForAcorn::Alarm(engine::SceneObject& acorn) {
     if (r)
       r->SetEnabled(true);
     else
-      LogMissing(*this, fmt::format("sprite renderer on \"{}\"", light));
+      ReportMissing(fmt::format("sprite renderer on \"{}\"", light));
   }
   framework::Variables::Current().SetLocalBool(AngryTovelandra::ARMED_VARIABLE, false);
   PlaySound(HitAlarm);
@@ -171,7 +171,7 @@ void CheckForAcorn::WrongHit(engine::SceneObject& other) {
   if (auto* a = object().GetComponent<engine::Animator>())
     a->Play(state, 0, 0.f);
   else
-    LogMissing(*this, "animator");
+    ReportMissing("animator");
 }
 
 // Whatever touches the water comes here, acorn or not: parts it lacks are skipped.

@@ -45,7 +45,7 @@ const IntID* IdOf(const engine::SceneObject& o) { return o.GetComponent<IntID>()
 
 void VasePuzzle::OnFirstTick() {
   _mainCamera = engine::Camera::main();
-  if (!_mainCamera) LogMissing(*this, "main camera");
+  if (!_mainCamera) ReportMissing("main camera");
   Blur("BlurOn");
   framework::Variables::Current().SetLocalBoolAtPosition(OPEN_POSITION, true);
   engine::Canvas* canvas = object().GetComponent<engine::Canvas>();
@@ -53,10 +53,10 @@ void VasePuzzle::OnFirstTick() {
   if (canvas)
     canvas->renderCamera = _mainCamera.get();
   else
-    LogMissing(*this, "canvas");
+    ReportMissing("canvas");
   engine::SceneObject* target = _targetGO.get();
   _targetGORect = target ? target->GetComponent<engine::RectTransform>() : nullptr;
-  if (!_targetGORect) LogMissing(*this, "rectangle on its target point");
+  if (!_targetGORect) ReportMissing("rectangle on its target point");
 }
 
 // The blur switch of the main camera, called by name: the post-processing
@@ -73,12 +73,12 @@ void VasePuzzle::Blur(const char* operation) {
       engine::InvokeOperation(*c, c->type(), operation, {}, ctx);
       return;
     }
-  if (!blurMissingLogged_) LogMissing(*this, "background blur (BlurBackground) on the main camera");
+  if (!blurMissingLogged_) ReportMissing("background blur (BlurBackground) on the main camera");
   blurMissingLogged_ = true;
 }
 
 void VasePuzzle::PlayOne(const std::vector<engine::Ref<framework::Sound>>& sounds, const char* what) const {
-  if (sounds.empty()) return LogMissing(*this, what);
+  if (sounds.empty()) return ReportMissing(what);
   if (framework::Sound* s = ListExtensions::GetRandom(sounds).get()) s->Play();
 }
 
@@ -175,7 +175,7 @@ void VasePuzzleHand::OnTick() {
   engine::SceneObject* target = _targetGO.get();
   engine::RectTransform* rect = _rectTransform.get();
   if (!camera || !target || !rect) {
-    if (!missingLogged_) LogMissing(*this, !camera ? "main camera" : !target ? "target point" : "rectangle");
+    if (!missingLogged_) ReportMissing(!camera ? "main camera" : !target ? "target point" : "rectangle");
     missingLogged_ = true;
     return;
   }

@@ -32,13 +32,13 @@ void ZooMapPuzzle::OnTick() {
       engine::Log::Info(fmt::format("{} (Cutscene)", leave->object().Path()));
       leave->Run();
     } else {
-      LogMissing(*this, "cutscene to leave the map");
+      ReportMissing("cutscene to leave the map");
     }
   }
   if (!hand || !playonce) return;
   const engine::EventSystem* events = eventSystem.get();
   if (!events) {
-    if (!noEventSystemLogged_) LogMissing(*this, "event system \"EventSystem\"");
+    if (!noEventSystemLogged_) ReportMissing("event system \"EventSystem\"");
     noEventSystemLogged_ = true;
     return;
   }
@@ -69,8 +69,8 @@ void ActivatePuzzleZoo::OnFirstTick() {
   engine::Engine& e = engine::Engine::Current();
   puzzle = e.Find("ZooPuzzle");
   button = e.Find("button");
-  if (!puzzle) LogMissing(*this, "puzzle \"ZooPuzzle\"");
-  if (!button) LogMissing(*this, "object \"button\"");
+  if (!puzzle) ReportMissing("puzzle \"ZooPuzzle\"");
+  if (!button) ReportMissing("object \"button\"");
   EndCode();
 }
 
@@ -101,7 +101,7 @@ void MoveMapHand::OnPhysicsTick() {
   if (ypos > 60.f) ypos -= 5.f;
   framework::Menu* menu = framework::Menus::Find(MENU);
   if (!menu) {
-    if (!menuMissingLogged_) LogMissing(*this, "menu \"ZooMap\"");
+    if (!menuMissingLogged_) ReportMissing("menu \"ZooMap\"");
     menuMissingLogged_ = true;
     return;
   }

@@ -11,10 +11,6 @@ namespace game {
 using engine::Ref;
 using engine::SceneObject;
 
-void LogMissing(const engine::Component& component, std::string_view what) {
-  engine::Log::Error(fmt::format("'{}': {} has no {}.", component.object().Path(), component.TypeName(), what));
-}
-
 void SceneObjectExtensions::LerpTo(SceneObject& object, const Vector3& target, float duration) {
   // Ends at once, before its first step, on an object that is gone or inactive.
   if (object.IsDestroyPending() || !object.activeInHierarchy()) return;

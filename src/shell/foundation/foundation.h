@@ -36,10 +36,6 @@ struct SceneField {
   operator const std::string&() const { return m_SceneName; }
 };
 
-// The one line a component writes when a reference it needs is missing:
-// "'Path': Type has no what."
-void LogMissing(const engine::Component& component, std::string_view what);
-
 class SceneObjectExtensions {
  public:
   // Moves the object in a straight line to `target` (world space) over

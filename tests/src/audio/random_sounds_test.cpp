@@ -148,7 +148,8 @@ class SingleSounds : public testing_support::FrameworkFixture {
     const std::string scene = R"({"scene": "S", "assets": [)" + Clips({1, 1}) + R"(], "objects": [)" + sound + R"(,
       {"name": "Pick", "components": [{"type": "PlayRandomSound", "fields": {"_sounds": ["SoundA", "SoundB"]}}]},
       {"name": "Holey", "components": [{"type": "PlayRandomSound", "fields": {"_sounds": ["SoundA", null]}}]},
-      {"name": "None", "components": [{"type": "PlayRandomSound"}, {"type": "PlaySoundAtEvent"}]},
+      {"name": "None", "components": [{"type": "PlayRandomSound"}, {"type": "PlaySoundAtEvent"},
+        {"type": "AudioSource"}, {"type": "PlayRandomSoundNotFw"}]},
       {"name": "Clips", "components": [{"type": "AudioSource", "fields": {"clip": "B"}},
         {"type": "PlayRandomSoundNotFw", "fields": {"_sounds": ["A"]}}]},
       {"name": "ClipsHoley", "components": [{"type": "AudioSource"}, {"type": "PlayRandomSoundNotFw", "fields": {"_sounds": [null]}}]},
@@ -176,7 +177,9 @@ TEST_F(SingleSounds, PlayRandomSoundPlaysOneOfItsSoundsOrRefusesAListWithAHole) 
 TEST_F(SingleSounds, AnEmptyListWritesOneLineAndPlaysNothing) {
   Get<game::PlayRandomSound>("None")->Execute();
   Get<game::PlaySoundAtEvent>("None")->PlaySoundy(1);
-  EXPECT_EQ(Errors().size(), 2u);
+  Get<game::PlayRandomSoundNotFw>("None")->PlayRandomSound();
+  EXPECT_EQ(Errors().size(), 3u);
+  EXPECT_EQ(Get<engine::AudioSource>("None")->oneShotCount(), 0);
   EXPECT_FALSE(Playing("SoundA"));
   EXPECT_FALSE(Playing("SoundB"));
 }

@@ -438,4 +438,19 @@ TEST_F(Rhythm, GlitterOnADrawOfFive) {
   EXPECT_TRUE(Lanes(Direction::Up).empty());
 }
 
+TEST_F(Rhythm, GlitterWithoutAHandStillPowersUpAndSaysSoOnce) {
+  Load(kStill, Chart({"u", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u", "u"}), false);
+  Start();
+  Step(60 * 6);
+  engine::Random::Seed(41);  // as above: this seed draws at least one 5 in twelve
+  bool powered = false;
+  for (int i = 0; i < 12; ++i) {
+    Hold("Vertical", 1.f);
+    powered = powered || Playing("power");
+    Hold("Vertical", 0.f, 30);
+  }
+  EXPECT_TRUE(powered);
+  EXPECT_EQ(engine::Log::Count("'Spawner': MusicNoteSpawner has no GlitterThrowingHand in the scene."), 1);
+}
+
 }  // namespace

@@ -90,6 +90,34 @@ TEST_F(Glitter, SecondThrowWithinOneIsIgnored) {
   EXPECT_TRUE(Thrower()->_isRunning);
 }
 
+// Deactivation stops the throw part-way: it must not stay marked as running.
+TEST_F(Glitter, ThrowCutShortByDeactivationCanThrowAgain) {
+  LoadHand(R"("_delayBeforeAnimationStart": 0.2, "_delayBeforeFade": 0.1, "_fadeTime": 0.5, "_lerpTime": 0.5)");
+  Thrower()->DoGlitterThrow();
+  Step(30);  // inside the fade: the hand is part-way transparent
+  ASSERT_LT(Thrower()->_spriteMaterial()->color().a, 1.f);
+  thrower->SetActive(false);
+  EXPECT_FALSE(Thrower()->_isRunning);
+  thrower->SetActive(true);
+  EXPECT_EQ(Thrower()->_spriteMaterial()->color(), engine::Color::White());
+  Thrower()->DoGlitterThrow();
+  EXPECT_TRUE(Thrower()->_isRunning);
+  Step(90);
+  EXPECT_FALSE(hand->activeSelf());  // the new throw runs to its end
+  EXPECT_FALSE(Thrower()->_isRunning);
+  // Disabling only the component ends the throw as well: a throw after it is
+  // the only one running (the first one's fade does not hide the new hand).
+  Thrower()->DoGlitterThrow();
+  Step(30);
+  Thrower()->SetEnabled(false);
+  EXPECT_FALSE(Thrower()->_isRunning);
+  Thrower()->SetEnabled(true);
+  Thrower()->DoGlitterThrow();
+  Step(30);
+  EXPECT_TRUE(hand->activeSelf());
+  EXPECT_TRUE(Thrower()->_isRunning);
+}
+
 TEST_F(Glitter, FadeOfNoLengthShowsWhiteOneFrameThenHides) {
   LoadHand(R"("_delayBeforeAnimationStart": 0, "_fadeTime": 0)");
   Thrower()->DoGlitterThrow();

@@ -364,6 +364,24 @@ TEST_F(FontSizes, SwitchingTheZoomerOffPutsTheLabelBackUnzoomedForGood) {
   }
 }
 
+TEST_F(FontSizes, ZoomStopsOnlyForAnInactiveObjectNotForASwitchedOffComponent) {
+  for (const bool wholeObject : {false, true}) {
+    game::FontZoomer* zoomer = nullptr;
+    TextLabel* label = Label(wholeObject ? "object off" : "component off", game::FontSizeSetter::DefaultSizes(), 36.f,
+                             &zoomer);
+    if (wholeObject)
+      label->object().SetActive(false);
+    else
+      zoomer->SetEnabled(false);
+    zoomer->Zoom(true);
+    Step(60);
+    if (wholeObject)
+      EXPECT_EQ(label->fontSize, 48.f) << "no zoom on an inactive object";
+    else
+      EXPECT_NEAR(label->fontSize, 60.f, 1e-4) << "a switched-off zoomer still zooms";
+  }
+}
+
 TEST_F(FontSizes, ZoomerWithoutALabelSaysSoAndIgnoresZooms) {
   SceneObject* o = E().CreateObject("Bare");
   auto* zoomer = o->AddComponent<game::FontZoomer>();
