@@ -23,7 +23,7 @@ seeds() {
   case "$1" in
     fuzz_scene) find scenes -name '*.scene.json' -o -path '*/templates/*.json' ;;
     fuzz_game) find scenes -name 'game.json' ;;
-    fuzz_input_script) find scenes -name '*.input' ;;
+    fuzz_input_script) find scenes fuzz/seeds/input_script -name '*.input' ;;
     fuzz_bindings) echo scenes/input/bindings.json ;;
     fuzz_save) find fuzz/seeds/save -type f ;;
     fuzz_preferences) find fuzz/seeds/preferences -type f ;;

@@ -40,7 +40,7 @@ engine::Sequence PickupAnimation::_DoAnimation() {
     fade = std::clamp(fade + dt * _fadeSpeed, 0.f, 1.f);
     transform().localPosition = Flat(glm::mix(_startPosition, _targetPos, move));
     transform().localScale = Flat(glm::mix(_startScale, engine::Vector2(0.f), scale));
-    if (image) image->color = engine::Lerp(_startColor, engine::Color(1.f, 1.f, 1.f, 0.f), fade);
+    if (image) image->color = engine::Lerp(_startColor, engine::Color{1.f, 1.f, 1.f, 0.f}, fade);
     co_await engine::NextFrame();
   }
   isAnimating_ = false;

@@ -69,7 +69,7 @@ Sequence GlitterThrowingHand::HandSequence() {
   // A fade of no length shows full white for its one frame (not 0 / 0).
   for (float p = 0.f; p <= _fadeTime; p += engine::Time::DeltaTime()) {
     const float t = _fadeTime > 0.f ? p / _fadeTime : 0.f;
-    if (engine::Material* m = _spriteMaterial()) m->SetColor(engine::Lerp(engine::Color::White(), engine::Color(0.f, 0.f, 0.f, 0.f), t));
+    if (engine::Material* m = _spriteMaterial()) m->SetColor(engine::Lerp(engine::Color::White(), engine::Color{0.f, 0.f, 0.f, 0.f}, t));
     co_await engine::NextFrame();
   }
   if (engine::SceneObject* h = Child(1)) h->SetActive(false);

@@ -250,6 +250,8 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   return c;
 }
 
+bool SceneObject::SendMessage(std::string_view operation) { return SendMessage(operation, {}); }
+
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
   return SendMessageWith(operation, [&](const Component&) { return args; });
 }

@@ -172,7 +172,10 @@ class SceneObject : public Object {
   Component* AddComponent(std::string_view typeName);
   // Calls `operation` on every component of this object that registers it
   // (a by-name message). False when none has it.
-  bool SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args = {});
+  bool SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args);
+  // Without arguments (an overload, not a default argument: this header sees
+  // JSON only declared, and clang will not make an empty vector of it here).
+  bool SendMessage(std::string_view operation);
   // ... with the arguments chosen for each receiver.
   bool SendMessageWith(std::string_view operation,
                        const std::function<std::vector<nlohmann::json>(const Component&)>& argsFor);

@@ -181,7 +181,7 @@ void DiscoLights::OnTick() {
     }
     if (engine::SpriteRenderer* r = discolights[i].get()) {
       r->SetEnabled(!r->enabled());
-      r->color = engine::Color(1.f, 1.f, 1.f, engine::Random::Range(0.1f, 0.8f));
+      r->color = engine::Color{1.f, 1.f, 1.f, engine::Random::Range(0.1f, 0.8f)};
     }
     countdowns_[i] = engine::Random::Range(lowestTime, highestTime);
   }
