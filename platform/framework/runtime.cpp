@@ -18,6 +18,7 @@ Runtime::Runtime() {
   input::InputSystem::SetCurrent(&input_);
   Variables::SetCurrent(&variables_);
   sceneStartingToken_ = engine_.sceneStarting.Subscribe([this](const std::string& scene) { ApplyLocals(scene); });
+  engine_.inputStep = [this](double delta) { SampleInput(delta); };
   InstallFramework();
 }
 
@@ -105,11 +106,11 @@ void Runtime::ApplyLocals(const std::string& scene) {
 
 void Runtime::SetScript(input::InputScript script) { device_ = std::make_unique<input::ScriptedDevice>(std::move(script)); }
 
-void Runtime::Step(double delta) {
-  engine_.BeginFrame(delta);
+void Runtime::Step(double delta) { engine_.Step(delta); }
+
+void Runtime::SampleInput(double delta) {
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
   input_.BeginFrame(delta);
-  engine_.RunFrame();
 }
 
 namespace {

@@ -122,6 +122,7 @@ Engine* Engine::TryCurrent() { return gCurrent; }
 
 void Engine::Step(double delta) {
   BeginFrame(delta);
+  if (inputStep) inputStep(delta);
   RunFrame();
 }
 

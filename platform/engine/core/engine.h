@@ -54,12 +54,16 @@ class Engine {
   static Engine* TryCurrent();
 
   // ----------------------------------------------------------------- frames
-  // Runs one frame of `delta` real seconds: first ticks, physics steps, frame
-  // ticks, frame sequences, late ticks and sequences, deferred destruction,
-  // then a pending scene change. Input is sampled by the caller before.
+  // Runs one frame of `delta` real seconds, every step of the frame order
+  // (docs/engine.md): the clocks, the input step, first ticks, physics steps,
+  // frame ticks, frame sequences, late ticks and sequences, deferred
+  // destruction, a pending scene change, the services' frame end, afterFrame.
   void Step(double delta);
-  // Advances the clocks for a frame of `delta` real seconds (the first part of Step,
-  // split out so input can be sampled against the new real clock).
+  // The frame's input step, against the new clocks (the runtime installs it:
+  // the input script's due lines, then the devices sampled). Null: no input.
+  std::function<void(double delta)> inputStep;
+  // The two halves of Step around the input step, for a test that acts at
+  // the input step itself.
   void BeginFrame(double delta);
   void RunFrame();
 
