@@ -15,8 +15,8 @@ namespace framework {
 using engine::Log;
 
 Runtime::Runtime() {
-  input::InputSystem::SetCurrent(&input_);
-  Variables::SetCurrent(&variables_);
+  engine_.Install(&input_);
+  engine_.Install(&variables_);
   sceneStartingToken_ = engine_.sceneStarting.Subscribe([this](const std::string& scene) { ApplyLocals(scene); });
   engine_.inputStep = [this](double delta) { SampleInput(delta); };
   InstallFramework();
@@ -50,8 +50,8 @@ bool Runtime::LoadFrameworkSections(const engine::GameFile& game, engine::Diagno
 Runtime::~Runtime() {
   variables_.Unsubscribe(variablesToken_);
   engine_.sceneStarting.Unsubscribe(sceneStartingToken_);
-  input::InputSystem::SetCurrent(nullptr);
-  Variables::SetCurrent(nullptr);
+  engine_.Install<input::InputSystem>(nullptr);
+  engine_.Install<Variables>(nullptr);
 }
 
 bool Runtime::Load(const std::filesystem::path& target, engine::Diagnostics& out) {

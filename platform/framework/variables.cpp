@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 
 namespace framework {
@@ -120,11 +123,6 @@ auto FindAtPosition(List& list, bool global, int position) -> decltype(list.GetA
     engine::Log::Error(fmt::format("{} variable at position {} not found.", ScopeName(global), position));
   }
   return variable;
-}
-
-Variables*& CurrentSlot() {
-  static Variables* current = nullptr;
-  return current;
 }
 
 }  // namespace
@@ -469,16 +467,20 @@ Variables::Variables() {
 Variables::Variables(VariableList globals) : Variables() { globals_ = std::move(globals); }
 
 Variables::~Variables() {
-  if (CurrentSlot() == this) CurrentSlot() = nullptr;
+  // Never left installed behind its own end.
+  if (engine::Engine* e = engine::Engine::TryCurrent(); e && e->Installed<Variables>() == this)
+    e->Install<Variables>(nullptr);
 }
 
 Variables& Variables::Current() {
-  static Variables builtIn;
-  Variables* current = CurrentSlot();
-  return current ? *current : builtIn;
+  engine::Engine* e = engine::Engine::TryCurrent();
+  Variables* installed = e ? e->Installed<Variables>() : nullptr;
+  if (!installed) {
+    std::fprintf(stderr, "Variables::Current(): no variables are installed on the running engine\n");
+    std::abort();
+  }
+  return *installed;
 }
-
-void Variables::SetCurrent(Variables* variables) { CurrentSlot() = variables; }
 
 void Variables::SetGlobals(VariableList list) { globals_ = std::move(list); }
 void Variables::SetLocals(VariableList list) { locals_ = std::move(list); }

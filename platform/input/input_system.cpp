@@ -1,20 +1,18 @@
 #include "platform/input/input_system.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
 
 namespace input {
-namespace {
-
-InputSystem* g_current = nullptr;
-
-}  // namespace
 
 // ---- EngineInput
 
@@ -90,16 +88,20 @@ Touch EngineInput::GetTouch(int index) const {
 InputSystem::InputSystem() : bindings_(DefaultBindings()), engine_(current_, previous_) { ApplyBindings(); }
 
 InputSystem::~InputSystem() {
-  if (g_current == this) g_current = nullptr;
+  // Never left installed behind its own end.
+  if (engine::Engine* e = engine::Engine::TryCurrent(); e && e->Installed<InputSystem>() == this)
+    e->Install<InputSystem>(nullptr);
 }
 
 InputSystem& InputSystem::Current() {
-  if (g_current) return *g_current;
-  static InputSystem fallback;
-  return fallback;
+  engine::Engine* e = engine::Engine::TryCurrent();
+  InputSystem* installed = e ? e->Installed<InputSystem>() : nullptr;
+  if (!installed) {
+    std::fprintf(stderr, "InputSystem::Current(): no input system is installed on the running engine\n");
+    std::abort();
+  }
+  return *installed;
 }
-
-void InputSystem::SetCurrent(InputSystem* system) { g_current = system; }
 
 void InputSystem::BeginFrame(double unscaledDelta) {
   previous_ = current_;

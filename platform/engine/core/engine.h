@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -83,6 +85,18 @@ class Engine {
     for (auto& s : services_)
       if (auto* t = dynamic_cast<T*>(s.get())) return t;
     return nullptr;
+  }
+  // A service owned elsewhere (the runtime's variables and input system),
+  // installed on this engine for the run: Installed<T>() is null until then
+  // and after Install<T>(nullptr). There is no process-wide stand-in.
+  template <class T>
+  void Install(T* service) {
+    installed_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* Installed() const {
+    const auto it = installed_.find(std::type_index(typeid(T)));
+    return it == installed_.end() ? nullptr : static_cast<T*>(it->second);
   }
 
   // ---------------------------------------------------------------- objects
@@ -207,6 +221,7 @@ class Engine {
 
   Scheduler scheduler_;
   std::vector<std::unique_ptr<EngineService>> services_;
+  std::map<std::type_index, void*> installed_;  // not owned
   std::vector<std::unique_ptr<SceneObject>> store_;  // owns every attached object
   std::vector<SceneObject*> roots_;
   // Tick lists hold ids, so a destroyed component simply stops resolving.
