@@ -4,8 +4,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -467,19 +465,12 @@ Variables::Variables() {
 Variables::Variables(VariableList globals) : Variables() { globals_ = std::move(globals); }
 
 Variables::~Variables() {
-  // Never left installed behind its own end.
-  if (engine::Engine* e = engine::Engine::TryCurrent(); e && e->Installed<Variables>() == this)
-    e->Install<Variables>(nullptr);
+  engine::Engine::Uninstall(this);  // never left installed behind its own end
 }
 
 Variables& Variables::Current() {
-  engine::Engine* e = engine::Engine::TryCurrent();
-  Variables* installed = e ? e->Installed<Variables>() : nullptr;
-  if (!installed) {
-    std::fprintf(stderr, "Variables::Current(): no variables are installed on the running engine\n");
-    std::abort();
-  }
-  return *installed;
+  return engine::Engine::CurrentInstalled<Variables>(
+      "Variables::Current(): no variables are installed on the running engine");
 }
 
 void Variables::SetGlobals(VariableList list) { globals_ = std::move(list); }

@@ -1,7 +1,5 @@
 #include "platform/input/input_system.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -88,19 +86,12 @@ Touch EngineInput::GetTouch(int index) const {
 InputSystem::InputSystem() : bindings_(DefaultBindings()), engine_(current_, previous_) { ApplyBindings(); }
 
 InputSystem::~InputSystem() {
-  // Never left installed behind its own end.
-  if (engine::Engine* e = engine::Engine::TryCurrent(); e && e->Installed<InputSystem>() == this)
-    e->Install<InputSystem>(nullptr);
+  engine::Engine::Uninstall(this);  // never left installed behind its own end
 }
 
 InputSystem& InputSystem::Current() {
-  engine::Engine* e = engine::Engine::TryCurrent();
-  InputSystem* installed = e ? e->Installed<InputSystem>() : nullptr;
-  if (!installed) {
-    std::fprintf(stderr, "InputSystem::Current(): no input system is installed on the running engine\n");
-    std::abort();
-  }
-  return *installed;
+  return engine::Engine::CurrentInstalled<InputSystem>(
+      "InputSystem::Current(): no input system is installed on the running engine");
 }
 
 void InputSystem::BeginFrame(double unscaledDelta) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -117,6 +119,11 @@ Engine& Engine::Current() {
 }
 
 Engine* Engine::TryCurrent() { return gCurrent; }
+
+void Engine::StopForMissingService(const char* problem) {
+  std::fprintf(stderr, "%s\n", problem);
+  std::abort();
+}
 
 // ----------------------------------------------------------------- frames
 

@@ -98,6 +98,20 @@ class Engine {
     const auto it = installed_.find(std::type_index(typeid(T)));
     return it == installed_.end() ? nullptr : static_cast<T*>(it->second);
   }
+  // The T installed on the running engine; with none, writes `problem` to
+  // stderr and stops the program.
+  template <class T>
+  static T& CurrentInstalled(const char* problem) {
+    Engine* e = TryCurrent();
+    if (T* t = e ? e->Installed<T>() : nullptr) return *t;
+    StopForMissingService(problem);
+  }
+  // For a service's destructor: uninstalls it from the running engine if it is installed there.
+  template <class T>
+  static void Uninstall(const T* service) {
+    if (Engine* e = TryCurrent(); e && e->Installed<T>() == service) e->Install<T>(nullptr);
+  }
+  [[noreturn]] static void StopForMissingService(const char* problem);
 
   // ---------------------------------------------------------------- objects
   // A new active root object (or child of `parent`) with its transform, in the current scene.
