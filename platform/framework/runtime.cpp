@@ -19,9 +19,10 @@ namespace framework {
 using engine::Log;
 
 Runtime::Runtime() {
-  input::InputSystem::SetCurrent(&input_);
-  Variables::SetCurrent(&variables_);
+  engine_.Install(&input_);
+  engine_.Install(&variables_);
   sceneStartingToken_ = engine_.sceneStarting.Subscribe([this](const std::string& scene) { ApplyLocals(scene); });
+  engine_.inputStep = [this](double delta) { SampleInput(delta); };
   InstallFramework();
 }
 
@@ -53,8 +54,8 @@ bool Runtime::LoadFrameworkSections(const engine::GameFile& game, engine::Diagno
 Runtime::~Runtime() {
   variables_.Unsubscribe(variablesToken_);
   engine_.sceneStarting.Unsubscribe(sceneStartingToken_);
-  input::InputSystem::SetCurrent(nullptr);
-  Variables::SetCurrent(nullptr);
+  engine_.Install<input::InputSystem>(nullptr);
+  engine_.Install<Variables>(nullptr);
 }
 
 bool Runtime::Load(const std::filesystem::path& target, engine::Diagnostics& out) {
@@ -120,14 +121,15 @@ void Runtime::ApplyLocals(const std::string& scene) {
 
 void Runtime::SetScript(input::InputScript script) { device_ = std::make_unique<input::ScriptedDevice>(std::move(script)); }
 
-void Runtime::Step(double delta) {
-  engine_.BeginFrame(delta);
+void Runtime::Step(double delta) { engine_.Step(delta); }
+
+void Runtime::SampleInput(double delta) {
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
   if (beforeSample) beforeSample(engine_.realTime(), input_.GetDevices());
   input_.BeginFrame(delta);
+  // The interface reads the frame's input before the engine's frame runs.
   engine_.Service<InterfacePointer>().Update();
   interface_.Update(engine_, input_);
-  engine_.RunFrame();
 }
 
 namespace {

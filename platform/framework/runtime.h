@@ -45,8 +45,10 @@ class Runtime : public input::ScriptHooks {
   void SetScript(input::InputScript script);
   bool ScriptFinished() const { return !device_ || device_->Finished(); }
 
-  // One frame of `delta` real seconds: clocks, input, then the engine's frame.
+  // One frame of `delta` real seconds (the engine's Step; its input step is SampleInput).
   void Step(double delta);
+  // The frame's input step: the script's due lines, then the devices sampled.
+  void SampleInput(double delta);
 
   // Where preferences and saves live (the runner's --data-dir); taken at Start, or at once with UseDataDir.
   std::filesystem::path dataDir;

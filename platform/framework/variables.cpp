@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/run_record.h"
 
@@ -121,11 +122,6 @@ auto FindAtPosition(List& list, bool global, int position) -> decltype(list.GetA
     engine::Log::Error(fmt::format("{} variable at position {} not found.", ScopeName(global), position));
   }
   return variable;
-}
-
-Variables*& CurrentSlot() {
-  static Variables* current = nullptr;
-  return current;
 }
 
 }  // namespace
@@ -505,16 +501,13 @@ Variables::Variables() {
 Variables::Variables(VariableList globals) : Variables() { globals_ = std::move(globals); }
 
 Variables::~Variables() {
-  if (CurrentSlot() == this) CurrentSlot() = nullptr;
+  engine::Engine::Uninstall(this);  // never left installed behind its own end
 }
 
 Variables& Variables::Current() {
-  static Variables builtIn;
-  Variables* current = CurrentSlot();
-  return current ? *current : builtIn;
+  return engine::Engine::CurrentInstalled<Variables>(
+      "Variables::Current(): no variables are installed on the running engine");
 }
-
-void Variables::SetCurrent(Variables* variables) { CurrentSlot() = variables; }
 
 void Variables::SetGlobals(VariableList list) { globals_ = std::move(list); }
 void Variables::SetLocals(VariableList list) { locals_ = std::move(list); }

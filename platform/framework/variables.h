@@ -148,9 +148,9 @@ class Variables {
   Variables(const Variables&) = delete;
   Variables& operator=(const Variables&) = delete;
 
-  // The manager components use; a built-in one while none is set.
+  // The manager installed on the running engine (the runtime installs its
+  // own). Aborts with a message when there is none: nothing stands in.
   static Variables& Current();
-  static void SetCurrent(Variables* variables);  // null: back to the built-in one
 
   VariableList& globals() { return globals_; }
   const VariableList& globals() const { return globals_; }

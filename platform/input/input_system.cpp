@@ -6,16 +6,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
 
 namespace input {
-namespace {
-
-InputSystem* g_current = nullptr;
-
-}  // namespace
 
 // ---- EngineInput
 
@@ -91,16 +87,13 @@ Touch EngineInput::GetTouch(int index) const {
 InputSystem::InputSystem() : bindings_(DefaultBindings()), engine_(current_, previous_) { ApplyBindings(); }
 
 InputSystem::~InputSystem() {
-  if (g_current == this) g_current = nullptr;
+  engine::Engine::Uninstall(this);  // never left installed behind its own end
 }
 
 InputSystem& InputSystem::Current() {
-  if (g_current) return *g_current;
-  static InputSystem fallback;
-  return fallback;
+  return engine::Engine::CurrentInstalled<InputSystem>(
+      "InputSystem::Current(): no input system is installed on the running engine");
 }
-
-void InputSystem::SetCurrent(InputSystem* system) { g_current = system; }
 
 void InputSystem::BeginFrame(double unscaledDelta) {
   previous_ = current_;

@@ -100,10 +100,9 @@ class InputSystem {
   InputSystem& operator=(const InputSystem&) = delete;
   ~InputSystem();
 
-  // The engine's input system. Falls back to a process-wide instance when
-  // none is set, so a read never fails. SetCurrent(nullptr) restores that.
+  // The input system installed on the running engine (the runtime installs
+  // its own). Aborts with a message when there is none: nothing stands in.
   static InputSystem& Current();
-  static void SetCurrent(InputSystem* system);
 
   // Frame order step 1: sample the devices once and compute this frame's
   // edges against the previous frame. `unscaledDelta`: real seconds.

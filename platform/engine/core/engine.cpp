@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -141,10 +143,16 @@ Engine& Engine::Current() {
 
 Engine* Engine::TryCurrent() { return gCurrent; }
 
+void Engine::StopForMissingService(const char* problem) {
+  std::fprintf(stderr, "%s\n", problem);
+  std::abort();
+}
+
 // ----------------------------------------------------------------- frames
 
 void Engine::Step(double delta) {
   BeginFrame(delta);
+  if (inputStep) inputStep(delta);
   RunFrame();
 }
 

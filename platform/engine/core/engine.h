@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,12 +56,16 @@ class Engine {
   static Engine* TryCurrent();
 
   // ----------------------------------------------------------------- frames
-  // Runs one frame of `delta` real seconds: first ticks, physics steps, frame
-  // ticks, frame sequences, late ticks and sequences, deferred destruction,
-  // then a pending scene change. Input is sampled by the caller before.
+  // Runs one frame of `delta` real seconds, every step of the frame order
+  // (docs/engine.md): the clocks, the input step, first ticks, physics steps,
+  // frame ticks, frame sequences, late ticks and sequences, deferred
+  // destruction, a pending scene change, the services' frame end, afterFrame.
   void Step(double delta);
-  // Advances the clocks for a frame of `delta` real seconds (the first part of Step,
-  // split out so input can be sampled against the new real clock).
+  // The frame's input step, against the new clocks (the runtime installs it:
+  // the input script's due lines, then the devices sampled). Null: no input.
+  std::function<void(double delta)> inputStep;
+  // The two halves of Step around the input step, for a test that acts at
+  // the input step itself.
   void BeginFrame(double delta);
   void RunFrame();
 
@@ -80,6 +86,32 @@ class Engine {
       if (auto* t = dynamic_cast<T*>(s.get())) return t;
     return nullptr;
   }
+  // A service owned elsewhere (the runtime's variables and input system),
+  // installed on this engine for the run: Installed<T>() is null until then
+  // and after Install<T>(nullptr). There is no process-wide stand-in.
+  template <class T>
+  void Install(T* service) {
+    installed_[std::type_index(typeid(T))] = service;
+  }
+  template <class T>
+  T* Installed() const {
+    const auto it = installed_.find(std::type_index(typeid(T)));
+    return it == installed_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  // The T installed on the running engine; with none, writes `problem` to
+  // stderr and stops the program.
+  template <class T>
+  static T& CurrentInstalled(const char* problem) {
+    Engine* e = TryCurrent();
+    if (T* t = e ? e->Installed<T>() : nullptr) return *t;
+    StopForMissingService(problem);
+  }
+  // For a service's destructor: uninstalls it from the running engine if it is installed there.
+  template <class T>
+  static void Uninstall(const T* service) {
+    if (Engine* e = TryCurrent(); e && e->Installed<T>() == service) e->Install<T>(nullptr);
+  }
+  [[noreturn]] static void StopForMissingService(const char* problem);
 
   // ---------------------------------------------------------------- objects
   // A new active root object (or child of `parent`) with its transform, in the current scene.
@@ -213,6 +245,7 @@ class Engine {
 
   Scheduler scheduler_;
   std::vector<std::unique_ptr<EngineService>> services_;
+  std::map<std::type_index, void*> installed_;  // not owned
   std::vector<std::unique_ptr<SceneObject>> store_;  // owns every attached object
   std::vector<SceneObject*> roots_;
   // Components waiting for their first tick, by id (a destroyed one stops resolving).

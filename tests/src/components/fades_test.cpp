@@ -27,8 +27,8 @@ constexpr float kFrame = 1.f / 60.f;
 
 class FadeTest : public ::testing::Test {
  protected:
-  void SetUp() override { framework::Variables::SetCurrent(&vars); }
-  void TearDown() override { framework::Variables::SetCurrent(nullptr); }
+  void SetUp() override { e.Install(&vars); }
+  void TearDown() override { e.Install<framework::Variables>(nullptr); }
 
   // Loads the objects (a JSON array) and steps one frame so first ticks have run.
   void Load(const std::string& objects, const std::string& assets = "[]") {

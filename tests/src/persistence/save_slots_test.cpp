@@ -18,6 +18,7 @@
 #include "platform/framework/save_system.h"
 #include "src/persistence/save_slots.h"
 #include "src/shell/ingame_menu.h"
+#include "tests/support/globals.h"
 #include "tests/support/temp_game.h"
 
 namespace {
@@ -28,12 +29,7 @@ using framework::SaveStore;
 using testing_support::TempGame;
 
 // Variable 1 is the story value saves carry; position 113 the menu-open flag.
-std::string Globals() {
-  std::string list;
-  for (int id = 0; id < 120; ++id)
-    list += fmt::format(R"({}{{"id": {}, "type": "{}"}})", id ? ", " : "", id, id == 113 ? "bool" : "int");
-  return "[" + list + "]";
-}
+std::string Globals() { return testing_support::GlobalsList(); }
 
 // A slot row: a button with its picture (authored sprite "Blank").
 std::string Row(const std::string& name) {

@@ -26,6 +26,7 @@
 #include "src/shell/ingame_menu_shortcuts.h"
 #include "src/shell/onscreen_buttons.h"
 #include "tests/support/framework_fixture.h"
+#include "tests/support/globals.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ using framework::StateHandler;
 using testing_support::FrameworkFixture;
 
 // Globals 0..119 by id = position: 113 is the bool menu-open flag, the rest ints.
-std::string Globals() {
-  std::string list;
-  for (int id = 0; id < 120; ++id)
-    list += fmt::format(R"({}{{"id": {}, "type": "{}"}})", id ? ", " : "", id, id == 113 ? "bool" : "int");
-  return "\"globals\": [" + list + "]";
-}
+std::string Globals() { return "\"globals\": " + testing_support::GlobalsList(); }
 
 constexpr const char* kAssets = R"("assets": [
   {"type": "Menu", "name": "Choices Keyboard", "fields": {"source": "Interface", "interfaceObject": "ChoicesKeyboard"}},

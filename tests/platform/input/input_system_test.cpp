@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
@@ -181,14 +182,15 @@ TEST_F(InputEdges, OnlyPlayerZeroExists) {
   EXPECT_TRUE(engine::Log::Contains("Input: there is no player 1; only player 0 exists, using it"));
 }
 
-TEST(InputSystemCurrent, FallsBackAndFollowsSetCurrent) {
-  InputSystem& fallback = InputSystem::Current();
+TEST(InputSystemCurrent, IsTheSystemInstalledOnTheRunningEngine) {
+  engine::Engine e;
   {
     InputSystem mine;
-    InputSystem::SetCurrent(&mine);
+    e.Install(&mine);
     EXPECT_EQ(&InputSystem::Current(), &mine);
-  }  // destroying the current system unsets it
-  EXPECT_EQ(&InputSystem::Current(), &fallback);
+  }  // destroying the installed system uninstalls it
+  EXPECT_EQ(e.Installed<InputSystem>(), nullptr);
+  EXPECT_DEATH(InputSystem::Current(), "no input system is installed");  // nothing stands in
 }
 
 // ---------------------------------------------------------------- bindings

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 
 namespace framework {
@@ -519,19 +520,19 @@ TEST_F(VariablesTest, ReportValuesAreTypedAndKeyedById) {
   EXPECT_TRUE(vars.globals().ValuesJson()["30"].is_number_integer());
 }
 
-TEST(VariablesCurrent, FallsBackToTheBuiltInManager) {
-  Variables& builtIn = Variables::Current();
+TEST(VariablesCurrent, IsTheManagerInstalledOnTheRunningEngine) {
+  engine::Engine e;
   {
     Variables mine;
-    Variables::SetCurrent(&mine);
+    e.Install(&mine);
     EXPECT_EQ(&Variables::Current(), &mine);
-  }  // destroying the current manager must not leave it dangling
-  EXPECT_EQ(&Variables::Current(), &builtIn);
+  }  // destroying the installed manager must not leave it dangling
+  EXPECT_EQ(e.Installed<Variables>(), nullptr);
 
   Variables other;
-  Variables::SetCurrent(&other);
-  Variables::SetCurrent(nullptr);
-  EXPECT_EQ(&Variables::Current(), &builtIn);
+  e.Install(&other);
+  e.Install<Variables>(nullptr);
+  EXPECT_DEATH(Variables::Current(), "no variables are installed");  // nothing stands in
 }
 
 }  // namespace
