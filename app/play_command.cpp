@@ -14,6 +14,7 @@
 
 #include "app/render_command.h"
 #include "app/report.h"
+#include "app/report_events.h"
 #include "app/runner.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/device_clock.h"
@@ -266,6 +267,8 @@ int Play(PlayArgs p) {
 
   engine::Engine& e = runtime.engine();
   engine::SoftwareMixer& mixer = e.Service<engine::SoftwareMixer>();
+  runtime.frameDelta = 1.0 / a.fps;
+  KeepEvents(e);  // the report lists what happened, as a headless run's does
   runtime.Start();
   std::vector<std::string> shotFailures;
   AttachScreenshots(e, std::move(shots), &shotFailures);

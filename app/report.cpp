@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "app/object_state.h"
+#include "app/report_events.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/presentation/sprites.h"
@@ -14,20 +16,6 @@
 #include "platform/framework/runtime.h"
 
 namespace app {
-namespace {
-
-// Writes references as the path of the object (or the component's object) or the asset's name.
-class PathWriter : public engine::WriteContext {
- public:
-  nlohmann::json RefToJson(const engine::Object* target) const override {
-    if (const auto* o = dynamic_cast<const engine::SceneObject*>(target)) return o->Path();
-    if (const auto* c = dynamic_cast<const engine::Component*>(target)) return c->object().Path();
-    if (const auto* a = dynamic_cast<const engine::Asset*>(target)) return a->name;
-    return nullptr;
-  }
-};
-
-}  // namespace
 
 nlohmann::json BuildReport(framework::Runtime& runtime) {
   engine::Engine& e = runtime.engine();
@@ -65,34 +53,11 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
   r["shaderFloats"] = std::move(shaderFloats);
   r["settings"] = engine::Codec<framework::Settings>::Write(e.Service<framework::Settings>(), engine::WriteContext());
   // Every object with its components' authored fields, references as paths.
-  const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
-  e.ForEachObject([&](engine::SceneObject& o) {
-    const engine::Vector3 p = o.transform().position();
-    const engine::Vector3 euler = o.transform().eulerAngles();
-    nlohmann::json components = nlohmann::json::object();
-    nlohmann::json state = nlohmann::json::object();  // the run-time state components declare
-    for (size_t i = 1; i < o.components().size(); ++i) {
-      const engine::Component& c = *o.components()[i];
-      if (!c.type().registered) continue;
-      nlohmann::json fields = nlohmann::json::object();
-      for (const engine::FieldInfo& f : c.type().fields) fields[f.name] = f.write(c, paths);
-      fields["enabled"] = c.enabled();
-      components[c.type().name] = std::move(fields);
-      if (c.type().state.empty()) continue;
-      nlohmann::json values = nlohmann::json::object();
-      for (const engine::StateInfo& st : c.type().state) values[st.name] = st.read(c, paths);
-      state[c.type().name] = std::move(values);
-    }
-    nlohmann::json entry = {{"path", o.Path()},
-                            {"active", o.activeInHierarchy()},
-                            {"position", {p.x, p.y, p.z}},
-                            {"rotation", {euler.x, euler.y, euler.z}},
-                            {"components", std::move(components)}};
-    if (!state.empty()) entry["state"] = std::move(state);
-    objects.push_back(std::move(entry));
-  });
+  e.ForEachObject([&](engine::SceneObject& o) { objects.push_back(ObjectEntry(o)); });
   r["objects"] = std::move(objects);
+  AddEvents(r, e);
+  r["classValues"] = engine::Engine::ClassValues();
   return r;
 }
 

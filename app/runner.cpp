@@ -18,6 +18,8 @@
 #include "app/render_command.h"
 #include "app/report.h"
 #include "app/story_check.h"
+#include "app/report_events.h"
+#include "app/trace.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/device_clock.h"
@@ -73,6 +75,8 @@ int Run(RunOptions& a) {
     std::string error;
     if (!ParseScreenshotAt(a.screenshots[i], shots[i], error)) errors.Error(std::move(error));
   }
+  Trace trace;
+  if (!a.trace.empty() || !a.traceOut.empty()) CheckTraceArgs(a.trace, a.traceOut, a.traceEvery, a.report, trace, errors);
   if (!errors.empty()) return Fail(errors);
 
   engine::Log::SetEcho(a.verbose);
@@ -85,9 +89,11 @@ int Run(RunOptions& a) {
   engine::Engine& e = runtime.engine();
   // Made before the start, so the first scene's sources are heard from their first frame.
   if (!a.audioOut.empty()) e.Service<engine::AudioCapture>();
+  KeepEvents(e);
   runtime.Start();
   std::vector<std::string> shotFailures;
   AttachScreenshots(e, std::move(shots), &shotFailures);
+  if (!a.trace.empty()) AttachTrace(runtime, trace);
   if (a.frames) {
     for (int64_t i = 0; i < *a.frames && !e.QuitRequested(); ++i) runtime.Step(runtime.frameDelta);
   } else {
@@ -104,6 +110,7 @@ int Run(RunOptions& a) {
   }
 
   e.afterFrame = nullptr;
+  if (!trace.Close()) errors.Error(fmt::format("--trace-out: {} could not be written in full", a.traceOut));
   for (std::string& failure : shotFailures) errors.Error(std::move(failure));
   if (!a.audioOut.empty())
     if (std::string error = e.Service<engine::AudioCapture>().Write(a.audioOut); !error.empty())
@@ -301,6 +308,9 @@ int Main(int argc, char** argv) {
   CLI::App* runCmd = cli.add_subcommand("run", "Load a game or scene file and drive it frame by frame");
   runCmd->add_option("TARGET", run.target, "game file, scene file, or a folder holding game.json")->required();
   AddRunOptions(*runCmd, run);
+  runCmd->add_option("--trace", run.trace, "values to write after every frame as JSON lines (docs/runner.md)");
+  runCmd->add_option("--trace-out", run.traceOut, "where the trace goes: FILE, or - for standard output");
+  runCmd->add_option("--trace-every", run.traceEvery, "write the trace every K frames (default 1)");
 
   std::string checkTarget;
   CLI::App* checkCmd = cli.add_subcommand("check", "Validate a game or scene file and everything it names, without running");

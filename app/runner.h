@@ -52,6 +52,8 @@ struct RunOptions {
   bool summary = false;
   bool verbose = false;
   bool strict = false;
+  std::string trace, traceOut;  // run only: SPEC and FILE|- (app/trace.h)
+  int64_t traceEvery = 1;
 };
 
 // Adds the options of a run (all but TARGET's help text) to `command`.

@@ -152,35 +152,23 @@ double BestNsPerItem(Loop& loop, int items, int frames) {
 }  // namespace
 
 double BareMoveNsPerObject() {
-  static const double ns = [] {
-    MoveLoop loop;
-    return BestNsPerItem(loop, kStructs, 2000);
-  }();
-  return ns;
+  MoveLoop loop;
+  return BestNsPerItem(loop, kStructs, 2000);
 }
 
 double BareShakeNsPerObject() {
-  static const double ns = [] {
-    ShakeLoop loop;
-    return BestNsPerItem(loop, kStructs, 200);
-  }();
-  return ns;
+  ShakeLoop loop;
+  return BestNsPerItem(loop, kStructs, 200);
 }
 
 double BareBreatheNsPerObject() {
-  static const double ns = [] {
-    BreatheLoop loop;
-    return BestNsPerItem(loop, kStructs, 100);
-  }();
-  return ns;
+  BreatheLoop loop;
+  return BestNsPerItem(loop, kStructs, 100);
 }
 
 double BareCoroutineNsPerResume() {
-  static const double ns = [] {
-    CoroutineLoop loop;
-    return BestNsPerItem(loop, kCoroutines, 20);
-  }();
-  return ns;
+  CoroutineLoop loop;
+  return BestNsPerItem(loop, kCoroutines, 20);
 }
 
 namespace {

@@ -130,8 +130,9 @@ bool Load(benchmark::State& state, const std::filesystem::path& path, bool throu
   return true;
 }
 
-// Runs the frames; `baseline` is the ns per item of the bare loop this case is compared with.
-void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double baseline) {
+// Runs the frames, then `baseline`: the bare loop this case is compared with
+// (ns per item), measured right after so that both see the same machine load.
+void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double (*baseline)()) {
   for (int i = 0; i < 20; ++i) loaded.step();  // first ticks, pools and the log's kept lines reach their size
   uint64_t allocations = 0;
   const auto start = Clock::now();
@@ -143,7 +144,7 @@ void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double 
   const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
   const double frames = double(state.iterations());
   state.counters["ns_per_obj_frame"] = ns / (frames * objects);
-  if (baseline > 0) state.counters["ratio"] = ns / (frames * objects) / baseline;
+  if (baseline) state.counters["ratio"] = ns / (frames * objects) / baseline();
   state.counters["allocs_per_frame"] = double(allocations) / frames;
   state.counters["load_ms"] = loaded.loadMs;
   state.counters["read_ms"] = loaded.readMs;
@@ -160,7 +161,7 @@ void ShakeScene(benchmark::State& state, bool throughRuntime) {
   Loaded loaded;
   if (!Load(state, WriteScene(throughRuntime ? "ShakeRuntime" : "Shake", kObjects, ShakeObject), throughRuntime, loaded))
     return;
-  MeasureFrames(state, loaded, kObjects, BareShakeNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareShakeNsPerObject);
 }
 void BM_Shake(benchmark::State& state) { ShakeScene(state, false); }
 void BM_ShakeThroughRuntime(benchmark::State& state) { ShakeScene(state, true); }
@@ -174,7 +175,7 @@ void BM_Move(benchmark::State& state) {
     return Placed(i, R"({"type": "BenchMover", "fields": {"velocity": [1, 0.5, 0]}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_Move)->Unit(benchmark::kMicrosecond);
 
@@ -186,7 +187,7 @@ void BM_Follow(benchmark::State& state) {
       "Follow", kObjects, [](int i) { return Placed(i, R"({"type": "FreezeTransformPos", "fields": {"doggy": "Dog"}})"); },
       dog);
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_Follow)->Unit(benchmark::kMicrosecond);
 
@@ -197,7 +198,7 @@ void BM_Breather(benchmark::State& state) {
     return Placed(i, R"({"type": "SpriteSineBreather", "fields": {"_speed": 2, "_power": [1, 0.5]}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareBreatheNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareBreatheNsPerObject);
 }
 BENCHMARK(BM_Breather)->Unit(benchmark::kMicrosecond);
 
@@ -208,7 +209,7 @@ void BM_WaitingSequencePerObject(benchmark::State& state) {
     return Placed(i, R"({"type": "TeleportToPositionAfterSeconds", "fields": {"_secondsUntilTeleport": 1e9, "_repeating": true}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume());
+  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume);
 }
 BENCHMARK(BM_WaitingSequencePerObject)->Unit(benchmark::kMicrosecond);
 
@@ -219,7 +220,7 @@ void BM_ResumedSequencePerObject(benchmark::State& state) {
     return Placed(i, R"({"type": "BenchSequenceWalker", "fields": {"speed": 2}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume());
+  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume);
 }
 BENCHMARK(BM_ResumedSequencePerObject)->Unit(benchmark::kMicrosecond);
 
@@ -231,7 +232,7 @@ void BM_BareObjects(benchmark::State& state) {
     return fmt::format(R"({{"name": "O{}", "position": [{}, {}, 0]}})", i, i % 100, i / 100);
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, count, 0.0);
+  MeasureFrames(state, loaded, count, nullptr);
 }
 BENCHMARK(BM_BareObjects)->Arg(kObjects)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
@@ -260,7 +261,7 @@ void BM_WorldFlock(benchmark::State& state) {
       {"type": "ZezaFlockMovement", "fields": {"_locallyReleasedBirda": true, "minimumSpeed": 2, "MaximumSpeed": 4, "_dir": 1, "_verticalSpeed": 0.2}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_WorldFlock)->Unit(benchmark::kMicrosecond);
 
@@ -272,7 +273,7 @@ void BM_WorldPigeons(benchmark::State& state) {
                        i, i % 100, i / 100);
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_WorldPigeons)->Unit(benchmark::kMicrosecond);
 
@@ -299,7 +300,7 @@ void BM_WorldSkySpawns(benchmark::State& state) {
   }
   if (!Load(state, path, false, loaded)) return;
   for (int i = 0; i < 60; ++i) loaded.step();  // the first copies expire: a steady state
-  MeasureFrames(state, loaded, kSpawners, 0.0);
+  MeasureFrames(state, loaded, kSpawners, nullptr);
   state.counters["live_copies"] = double(loaded.engine->ObjectCount());
 }
 BENCHMARK(BM_WorldSkySpawns)->Unit(benchmark::kMicrosecond);

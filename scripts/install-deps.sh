@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core
   vorbis-tools
   python3 python3-jsonschema  # the schema test validates the shipped files
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev  # scripts/fuzz.sh: libFuzzer targets with the sanitizers
 )
 missing=()
 for p in "${packages[@]}"; do

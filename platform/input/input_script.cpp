@@ -342,6 +342,30 @@ class LineParser {
   ScriptEvent& event_;
 };
 
+// Where `text` stops being UTF-8 (the offset of the first byte that does not
+// belong); npos when all of it is. Overlong forms, surrogates and code points
+// past U+10FFFF do not belong.
+size_t FirstNonUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    const unsigned c = byte(i);
+    size_t n = 0;
+    unsigned low = 0x80, high = 0xbf;  // the range of the second byte
+    if (c < 0x80) n = 1;
+    else if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, low = c == 0xe0 ? 0xa0 : 0x80, high = c == 0xed ? 0x9f : 0xbf;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, low = c == 0xf0 ? 0x90 : 0x80, high = c == 0xf4 ? 0x8f : 0xbf;
+    else return i;
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned b = byte(i + k);
+      if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xbf)) return i;
+    }
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
 // One line; "" when it is fine (or blank), else the problem, with the
 // 0-based offset in the line it is about in `column`.
 std::string ParseLine(std::string_view line, ScriptEvent& event, bool& isEvent, size_t& column) {
@@ -350,6 +374,12 @@ std::string ParseLine(std::string_view line, ScriptEvent& event, bool& isEvent, 
   column = 0;
   if (auto error = Tokenize(line, tokens, column); !error.empty()) return error;
   if (tokens.empty()) return {};
+  // Names, texts and arguments go into messages, JSON and the game as text: UTF-8 only (comments may hold anything).
+  for (const Token& t : tokens)
+    if (const size_t bad = FirstNonUtf8(t.text); bad != std::string_view::npos) {
+      column = t.begin + (t.quoted ? 1 : 0) + bad;
+      return fmt::format("not UTF-8 text (byte 0x{:02x})", static_cast<unsigned char>(t.text[bad]));
+    }
   isEvent = true;
   if (!ParseDouble(tokens[0].text, event.time) || event.time < 0.0) {
     column = tokens[0].begin;

@@ -76,6 +76,7 @@ void SplitScreen::OnFirstTick() {
     camera->orthographic = main->orthographic;
     camera->fieldOfView = main->fieldOfView;
     camera->orthographicSize = main->orthographicSize;
+    camera->backgroundColor = main->backgroundColor;
     camera->depth = main->depth - 1.f;  // drawn first; the first camera's mask opens onto it
   }
   camera2 = second;

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/render_command.h"
 #include "app/report.h"
 #include "app/runner.h"
 
@@ -310,6 +312,59 @@ TEST_F(Runner, PreferencesThatCannotBeReadAreKeptAsideAndTheRunStarts) {
   EXPECT_EQ(Read(data / "preferences.json.corrupt-1"), bad);
 }
 
+TEST_F(Runner, TraceWritesTheChosenValuesEveryKFramesAsJsonLines) {
+  const std::string trace = (dir / "t.jsonl").string();
+  const std::string spec =
+      "timeScale, global:2,local:99,TOVELANDRA:position,TOVELANDRA:WaypointWalker._duration,"
+      "TOVELANDRA:WaypointWalker.enabled,TOVELANDRA:localScale,Ghost,Ghost:WaypointWalker";
+  ASSERT_EQ(RunCli({"run", kDemo, "--input", kDemoInput, "--frames", "90", "--trace-every", "30", "--trace", spec,
+                    "--trace-out", trace, "--report", (dir / "r.json").string()}),
+            0)
+      << lastError;
+  std::vector<nlohmann::json> lines;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const nlohmann::json& l = lines[i];
+    EXPECT_EQ(l["frame"], 30 * int(i + 1));
+    EXPECT_NEAR(l["time"].get<double>(), 0.5 * double(i + 1), 1e-9);
+    EXPECT_EQ(l["timeScale"], 1.0);
+    EXPECT_EQ(l["global:2"], false);
+    EXPECT_TRUE(l["local:99"].is_null());
+    EXPECT_EQ(l["TOVELANDRA:position"].size(), 3u);
+    EXPECT_EQ(l["TOVELANDRA:WaypointWalker._duration"], 1.5);
+    EXPECT_EQ(l["TOVELANDRA:WaypointWalker.enabled"], true);
+    EXPECT_EQ(l["TOVELANDRA:localScale"], nlohmann::json({1.0, 1.0, 1.0}));
+    EXPECT_TRUE(l["Ghost"].is_null());
+    EXPECT_TRUE(l["Ghost:WaypointWalker"].is_null());
+  }
+  // The walker starts for the gate at 0.5 s: she has moved by the last line.
+  EXPECT_NE(lines[2]["TOVELANDRA:position"], lines[0]["TOVELANDRA:position"]);
+
+  struct Bad {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const std::vector<Bad> bad = {
+      {{"--trace", "TOVELANDRA:Nope.x", "--trace-out", trace}, "unknown component type 'Nope'"},
+      {{"--trace", "timeScale,,scene", "--trace-out", trace}, "an empty item"},
+      {{"--trace", "global:two", "--trace-out", trace}, "'global:two': a variable is named by its id"},
+      {{"--trace", "TOVELANDRA:WaypointWalker.", "--trace-out", trace}, "no field name"},
+      {{"--trace", "scene"}, "--trace needs --trace-out"},
+      {{"--trace-out", trace}, "--trace-out needs --trace"},
+      {{"--trace", "scene", "--trace-out", trace, "--trace-every", "0"}, "--trace-every must be 1 to 10000000"},
+      {{"--trace", "scene", "--trace-out", "-", "--report", "-"}, "standard output carries the report"},
+      {{"--trace", "scene", "--trace-out", (dir / "no" / "such" / "t.jsonl").string()}, "cannot be written"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<std::string> args = {"run", kDemo, "--frames", "1"};
+    args.insert(args.end(), b.args.begin(), b.args.end());
+    EXPECT_EQ(RunCli(args), 2) << b.expected;
+    EXPECT_NE(lastError.find(b.expected), std::string::npos) << lastError;
+  }
+}
+
 TEST_F(Runner, CheckAcceptsTheDemo) {
   EXPECT_EQ(RunCli({"check", kDemo}), 0) << lastError;
   // A folder stands for its game.json.
@@ -589,6 +644,63 @@ TEST_F(Runner, TheDemosLanguageMenuIsWorkedWithTheMouseAndTouches) {
     for (const auto& o : report["objects"])
       if (o["path"] == "FirstLaunch/LanguageSelect/Language/Value") shown = o["components"]["TextLabel"]["text"];
     EXPECT_EQ(shown, cases[i].language) << cases[i].script;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Runner, TheScreenEffectsDemoShowsEachLookAndSplitsTheScreen) {
+  const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
+  const std::string gallery = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects/gallery.input";
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", game, "--scene", "EffectsGallery", "--input", gallery, "--seconds", "11", "--report", out}), 0)
+      << lastError;
+  auto report = nlohmann::json::parse(Read(out));
+  std::vector<std::string> shown;
+  for (const auto& line : report["log"])
+    if (line["text"].get<std::string>().rfind("The gallery", 0) == 0) shown.push_back(line["text"]);
+  EXPECT_EQ(shown, (std::vector<std::string>{"The gallery shows: The tape glitch.", "The gallery shows: The second glitch.",
+                                             "The gallery shows: Colour bleeding.", "The gallery shows: The tube.",
+                                             "The gallery shows: The TV camera: grain lowered.",
+                                             "The gallery has shown every look."}));
+  // The frames of the looks differ from one another.
+  const fs::path frames = dir / "frames";
+  {
+    std::vector<std::string> args = {"vellquarin", "render", game,     "--scene",  "EffectsGallery", "--input", gallery,
+                                      "--every",    "120",    "--frames", "600",   "--out",          frames.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    const int rc = app::RenderCommand(int(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0);
+  }
+  std::vector<std::string> pictures;
+  for (int frame = 120; frame <= 600; frame += 120) pictures.push_back(Read(frames / fmt::format("frame_{:06d}.png", frame)));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_FALSE(pictures[i].empty()) << i;
+    for (size_t j = i + 1; j < pictures.size(); ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
+  }
+
+  // Apart (2.1 s in) the second camera is on; together again (5.3 s in) it is off.
+  const std::string split = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects/split_screen.input";
+  struct Case {
+    const char* seconds;
+    bool apart;
+  };
+  for (const Case c : {Case{"2.1", true}, Case{"5.3", false}}) {
+    ASSERT_EQ(RunCli({"run", game, "--scene", "SplitScreen", "--input", split, "--seconds", c.seconds, "--report", out}), 0)
+        << lastError;
+    report = nlohmann::json::parse(Read(out));
+    bool found = false;
+    for (const auto& o : report["objects"])
+      if (o["path"] == "SplitScreen Camera 2") {
+        found = true;
+        EXPECT_EQ(o["active"].get<bool>(), c.apart) << c.seconds;
+      }
+    EXPECT_TRUE(found);
   }
 }
 

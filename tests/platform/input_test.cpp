@@ -685,12 +685,24 @@ TEST(InputScriptParse, ProblemsPointAtTheLineAndColumn) {
       {"0 text \"abc", "in.txt: 1:8: a double quote is not closed"},
       {"0 action Menu 1 2", "in.txt: 1:3: too many arguments"},
       {"0 set global x 1", "in.txt: 1:14: bad ID"},
+      // Bytes that are not UTF-8 would end the run when they reach a message or JSON.
+      {"0.5 call A W.GoTo \xff\xff" "1", "in.txt: 1:19: not UTF-8 text (byte 0xff)"},
+      {"0 text \"ab\xc3\"", "in.txt: 1:11: not UTF-8 text (byte 0xc3)"},
+      {"0 action M\xed\xa0\x80", "in.txt: 1:11: not UTF-8 text (byte 0xed)"},  // a surrogate
+      {"0 set global 2 \xc0\xaf", "in.txt: 1:16: not UTF-8 text (byte 0xc0)"},  // overlong
   };
   for (const auto& [script, expected] : cases) {
     InputScript parsed;
     const std::string problems = ParseProblems(script, "in.txt", parsed);
     EXPECT_EQ(problems.rfind(expected, 0), 0u) << script << "\n  gave: " << problems;
   }
+}
+
+TEST(InputScriptParse, TextMayBeAnyUtf8AndCommentsAnyBytes) {
+  InputScript parsed;
+  EXPECT_EQ(ParseProblems("0 text \"h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x9f\" # \xff Latin-1 \xe9t\xe9\n", "in.txt", parsed), "");
+  ASSERT_EQ(parsed.Events().size(), 1u);
+  EXPECT_EQ(parsed.Events()[0].text, "h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x9f");
 }
 
 TEST(InputScriptParse, LoadNamesAMissingFileAndWhatIsNotAFile) {

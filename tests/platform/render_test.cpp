@@ -150,6 +150,47 @@ TEST_F(RenderGolden, PostProcessingPass) {
   EXPECT_TRUE(split);
 }
 
+TEST_F(RenderGolden, QuadsTurnedByRightAnglesAreDrawn) {
+  // A wide bar turned by 0, 90, 180 and 270 degrees: turned by a right angle
+  // it stands tall (the row bounds of such quads once overflowed).
+  struct Case {
+    float degrees;
+    bool tall;
+  };
+  for (const Case c : {Case{0.f, false}, Case{90.f, true}, Case{180.f, false}, Case{270.f, true}, Case{-90.f, true}}) {
+    Engine fresh;
+    testing_support::LoadBesideDemo(fresh, R"({"scene": "Test", "assets": [
+      {"type": "Sprite", "name": "Bar", "fields": {"width": 60, "height": 6, "pixelsPerUnit": 10}}],
+     "objects": [{"name": "Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+                 {"name": "Bar", "rotation": [0, 0, )" + std::to_string(c.degrees) + R"(], "components": [
+                   {"type": "SpriteRenderer", "fields": {"sprite": "Bar"}}]}]})");
+    const Image image = testing_support::DrawGoldenFrame(fresh);
+    const auto lit = [&](int x, int y) { return image.at(x, y)[0] > 128; };
+    EXPECT_TRUE(lit(kWidth / 2, kHeight / 2)) << c.degrees;
+    EXPECT_EQ(lit(kWidth / 2, kHeight / 2 - 25), c.tall) << c.degrees;  // 2.3 units up
+    EXPECT_EQ(lit(kWidth / 2 + 25, kHeight / 2), !c.tall) << c.degrees;
+  }
+}
+
+TEST_F(RenderGolden, TextLabelsOnSceneObjectsAreDrawnInTheWorld) {
+  // A label outside any canvas shows at its object, one point a hundredth of a unit;
+  // inside a canvas it is the canvas's, and a disabled one shows nothing.
+  Load(R"({"scene": "Test", "objects": [
+    {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+    {"name": "Left", "position": [-4, 0, 0], "components": [{"type": "TextLabel", "fields": {"text": "WWW", "fontSize": 100}}]},
+    {"name": "Right", "position": [4, 0, 0], "components": [{"type": "TextLabel", "enabled": false, "fields": {"text": "WWW", "fontSize": 100}}]}]})");
+  const Image image = Draw();
+  const auto litAround = [&](int cx, int cy) {
+    int lit = 0;
+    for (int y = cy - 6; y <= cy + 6; ++y)
+      for (int x = cx - 15; x <= cx + 15; ++x) lit += image.at(x, y)[0] > 128;
+    return lit;
+  };
+  const int perUnit = kHeight / 10;
+  EXPECT_GT(litAround(kWidth / 2 - 4 * perUnit, kHeight / 2), 0);
+  EXPECT_EQ(litAround(kWidth / 2 + 4 * perUnit, kHeight / 2), 0);
+}
+
 // ------------------------------------------------------------------ fonts
 
 TEST(RenderFonts, MissingOrUndecodableFontsAreRefusedNamingFileAndField) {

@@ -10,6 +10,7 @@
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/run_record.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/time.h"
 
@@ -344,6 +345,14 @@ void Animator::EnterState(int layer, int state, float normalizedTime, bool reent
   // An exit behaviour may have played another state or swapped the controller: that wins.
   if (Unchanged(layer, mark)) {
     LayerRun& r = runs_[size_t(layer)];
+    if (RunRecord* record = RunRecord::Active()) {
+      const auto& states = controller->layers[size_t(layer)].states;
+      const bool had = r.entered && r.state >= 0 && size_t(r.state) < states.size();
+      record->Add("animatorStates", {{"object", object().Path()},
+                                     {"layer", layer},
+                                     {"from", had ? nlohmann::json(states[size_t(r.state)].name) : nlohmann::json()},
+                                     {"to", states[size_t(state)].name}});
+    }
     r.state = state;
     r.normalizedTime = normalizedTime;
     r.fresh = true;
@@ -728,6 +737,23 @@ bool Codec<AnimationClip>::Read(const Json& j, AnimationClip& v, const ReadConte
 }
 
 // ---------------------------------------------------------------- registration
+
+void Animator::ReportState(nlohmann::json& out) const {
+  nlohmann::json layers = nlohmann::json::array();
+  for (int l = 0; l < layerCount(); ++l)
+    layers.push_back({{"state", CurrentStateName(l)}, {"normalizedTime", NormalizedTime(l)}});
+  out["layers"] = std::move(layers);
+  nlohmann::json parameters = nlohmann::json::object();
+  for (const Value& v : values_) {
+    switch (v.type) {
+      case AnimatorParameterType::Float: parameters[v.name] = v.f; break;
+      case AnimatorParameterType::Int: parameters[v.name] = v.i; break;
+      case AnimatorParameterType::Bool:
+      case AnimatorParameterType::Trigger: parameters[v.name] = v.b; break;
+    }
+  }
+  out["parameters"] = std::move(parameters);
+}
 
 VQ_COMPONENT(Animator) {
   t.Field("controller", &Animator::controller);

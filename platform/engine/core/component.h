@@ -4,7 +4,9 @@
 // that does not override a tick is not scheduled for it (the registry checks
 // which hooks a type declares).
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,13 @@ class Component : public Object {
  public:
   Component() = default;
   ~Component() override = default;
+
+  // Components come from pools by size (block_pool.h), so a scene's
+  // components of one type lie side by side; over-aligned ones from the heap.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+  static void* operator new(size_t size, std::align_val_t align);
+  static void operator delete(void* p, size_t size, std::align_val_t align);
 
   SceneObject& object() const { return *object_; }
   // Its object's transform, reached in one step (kept from when it was attached).
@@ -98,6 +107,10 @@ class Component : public Object {
   void ForgetReport(std::string_view key) const;
   void ForgetReports() const;  // all of them: the component works again
   bool Reported(std::string_view key) const;
+  // Run-time state worth seeing in a run's report and trace that is not an
+  // authored field (playing or not, live particles, current states): keys
+  // added to `out`, an object. Nothing by default.
+  virtual void ReportState(nlohmann::json& /*out*/) const {}
 
   // --- tick phases (engine calls; override what the component needs) ---
   virtual void OnCreate() {}
@@ -135,6 +148,7 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool firstTicked_ = false;
   bool destroyPending_ = false;
+  bool objectActive_ = false;  // its object's activeInHierarchy, mirrored so a tick pass reads only the component
   std::vector<SequenceHandle> calls_;  // pending delayed calls
   mutable std::vector<std::string> reported_;  // keys of the problems written and still standing
 };

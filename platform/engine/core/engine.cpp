@@ -8,6 +8,7 @@
 
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/run_record.h"
 #include "platform/engine/core/scene_file.h"
 #include "platform/engine/core/time.h"
 
@@ -56,6 +57,7 @@ struct Lifecycle {
     const bool now = o.activeSelf_ && parentActive;
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    for (auto& c : o.components_) c->objectActive_ = now;
     if (now) {
       for (size_t i = 0; i < o.components_.size(); ++i) {
         if (!o.activeInHierarchy_) return;  // switched off again by a creation call
@@ -92,6 +94,25 @@ void Engine::RunProgramStart() {
   for (const auto& hook : StartHooks()) hook();
 }
 void Engine::AddResetHook(std::function<void()> hook) { ResetHooks().push_back(std::move(hook)); }
+
+namespace {
+
+std::map<std::string, std::function<nlohmann::json()>>& ClassValueReaders() {
+  static std::map<std::string, std::function<nlohmann::json()>> readers;
+  return readers;
+}
+
+}  // namespace
+
+void Engine::AddClassValues(std::string name, std::function<nlohmann::json()> read) {
+  ClassValueReaders()[std::move(name)] = std::move(read);
+}
+
+nlohmann::json Engine::ClassValues() {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, read] : ClassValueReaders()) out[name] = read();
+  return out;
+}
 
 Engine::Engine() : previous_(gCurrent) {
   gCurrent = this;
@@ -208,7 +229,7 @@ void Engine::RunTicks(TickPhase phase) {
   const std::vector<Component*>& list = tickLists_[phase];
   for (size_t i = 0, n = list.size(); i < n; ++i) {
     Component* c = list[i];
-    if (c && c->firstTicked_ && c->enabled_ && c->object_->activeInHierarchy_) (c->*Hook)();
+    if (c && c->firstTicked_ && c->enabled_ && c->objectActive_) (c->*Hook)();
   }
 }
 
@@ -286,6 +307,7 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
   std::vector<std::unique_ptr<SceneObject>> one;
   one.push_back(std::move(owned));
   Adopt(std::move(one), {o}, parent);
+  if (RunRecord* record = RunRecord::Active()) record->Add("created", {{"path", o->Path()}, {"template", nullptr}});
   return o;
 }
 
@@ -294,7 +316,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
   for (auto& o : objects) AddToStore(std::move(o));
   for (SceneObject* top : tops) {
     if (parent) {
-      top->parent_ = parent;
+      top->LinkParent(parent);
       parent->children_.push_back(top);
     } else {
       AddRoot(*top);
@@ -304,7 +326,10 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
   for (SceneObject* top : tops) {
     PreOrder(*top, [&](SceneObject& o) {
       o.activeInHierarchy_ = false;
-      for (auto& c : o.components_) AddToTickLists(*c);
+      for (auto& c : o.components_) {
+        c->objectActive_ = false;
+        AddToTickLists(*c);
+      }
     });
   }
   for (SceneObject* top : tops)
@@ -313,6 +338,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
 
 void Engine::Destroy(SceneObject* object) {
   if (!object || object->destroyPending_) return;
+  if (RunRecord* record = RunRecord::Active()) record->Add("destroyed", {{"path", object->Path()}});
   object->destroyPending_ = true;
   destroyObjects_.push_back(object);
 }
@@ -523,6 +549,11 @@ SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const Diagn
   return nullptr;
 }
 
+// An object made while the game runs, for the run's record.
+void RecordCreated(const SceneObject& root, nlohmann::json from) {
+  if (RunRecord* record = RunRecord::Active()) record->Add("created", {{"path", root.Path()}, {"template", std::move(from)}});
+}
+
 }  // namespace
 
 SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
@@ -530,6 +561,7 @@ SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
   TreeBuilder builder(source.file, errors, this);
   SceneObject* root = BuildCopy(builder, source, errors);
   if (root) Adopt(builder.TakeObjects(), {root}, parent);
+  if (root) RecordCreated(*root, source.name);
   return root;
 }
 
@@ -540,11 +572,12 @@ SceneObject* Engine::Instantiate(const Template& source, const Vector3& position
   SceneObject* root = BuildCopy(builder, source, errors);
   if (!root) return nullptr;
   // Place it before it is attached, so creation calls already see the final placement.
-  root->parent_ = parent;
+  root->LinkParent(parent);
   root->transform().SetPosition(position);
   root->transform().SetRotation(rotation);
-  root->parent_ = nullptr;
+  root->LinkParent(nullptr);
   Adopt(builder.TakeObjects(), {root}, parent);
+  RecordCreated(*root, source.name);
   return root;
 }
 
@@ -561,12 +594,14 @@ SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent, boo
   }
   if (worldPositionStays) {
     const Transform& from = original.transform();
-    root->parent_ = parent;
+    root->LinkParent(parent);
     root->transform().SetPosition(from.position());
     root->transform().SetRotation(from.rotation());
-    root->parent_ = nullptr;
+    root->LinkParent(nullptr);
   }
   Adopt(builder.TakeObjects(), {root}, parent);
+  if (RunRecord* record = RunRecord::Active())
+    record->Add("created", {{"path", root->Path()}, {"template", nullptr}, {"cloneOf", original.Path()}});
   return root;
 }
 

@@ -163,6 +163,11 @@ class Engine {
   // Hooks that forget class-wide values, run whenever an engine is created so
   // every run (and every test) starts fresh.
   static void AddResetHook(std::function<void()> hook);
+  // Class-wide values a run's report shows (a component's static flag or
+  // memory), registered beside their reset hook: `read` gives the values now.
+  static void AddClassValues(std::string name, std::function<nlohmann::json()> read);
+  // {"Bridge_Plants": {"StopMoving": false}, ...}: every registered reader's values.
+  static nlohmann::json ClassValues();
 
   // Asks the program to quit after this frame.
   void Quit() { quitRequested_ = true; }

@@ -102,7 +102,7 @@ SceneObject* TreeBuilder::Build(const Json& d, const std::string& pointer, Scene
     o->name = "Object";
   }
   if (parent) {
-    o->parent_ = parent;
+    o->LinkParent(parent);
     parent->children_.push_back(o);
   }
 
@@ -150,6 +150,7 @@ void TreeBuilder::BuildComponents(const Json& list, SceneObject& o, const std::s
     c.Fail("expected an array of components, got " + JsonTypeName(list));
     return;
   }
+  o.components_.reserve(o.components_.size() + list.size());  // one allocation for the list
   for (size_t i = 0; i < list.size(); ++i) {
     const Json& d = list[i];
     ReadContext ci = c.At(i);

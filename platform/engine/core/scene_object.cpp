@@ -9,6 +9,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/block_pool.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 
@@ -16,82 +17,12 @@ namespace engine {
 
 // ------------------------------------------------------------------ storage
 
-namespace {
-
-// Fixed-size blocks cut from large slabs and reused newest first, so the
-// objects (and, in a pool of their own, the transforms) made one after the
-// other sit next to each other in memory: walking a scene's transforms reads
-// consecutive memory instead of blocks scattered among the loader's
-// temporaries. Other sizes (derived types) and sanitizer builds, where each
-// block must be its own allocation to be checked, use the global heap.
-class BlockPool {
- public:
-  explicit BlockPool(size_t size) : size_((size + kAlign - 1) / kAlign * kAlign) {}
-
-  void* Take() {
-    if (free_) {
-      void* p = free_;
-      free_ = *static_cast<void**>(p);
-      return p;
-    }
-    if (next_ == end_) {
-      const size_t bytes = size_ * kBlocksPerSlab;
-      slabs_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
-      next_ = slabs_.back().get();
-      end_ = next_ + bytes;
-    }
-    void* p = next_;
-    next_ += size_;
-    return p;
-  }
-  void Give(void* p) {
-    *static_cast<void**>(p) = free_;
-    free_ = p;
-  }
-
- private:
-  static constexpr size_t kAlign = alignof(std::max_align_t);
-  static constexpr size_t kBlocksPerSlab = 256;
-  size_t size_;
-  std::vector<std::unique_ptr<std::byte[]>> slabs_;
-  std::byte* next_ = nullptr;
-  std::byte* end_ = nullptr;
-  void* free_ = nullptr;
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-
-// Never destroyed: objects may outlive every static (an engine kept in one).
-template <class T>
-BlockPool& PoolFor() {
-  static_assert(alignof(T) <= alignof(std::max_align_t));
-  static BlockPool* pool = new BlockPool(sizeof(T));
-  return *pool;
-}
-
-template <class T>
-void* TakeBlock(size_t size) {
-  return kPooled && size == sizeof(T) ? PoolFor<T>().Take() : ::operator new(size);
-}
-
-template <class T>
-void GiveBlock(void* p, size_t size) {
-  if (kPooled && size == sizeof(T))
-    PoolFor<T>().Give(p);
-  else
-    ::operator delete(p, size);
-}
-
-}  // namespace
-
-void* Transform::operator new(size_t size) { return TakeBlock<Transform>(size); }
-void Transform::operator delete(void* p, size_t size) { GiveBlock<Transform>(p, size); }
-void* SceneObject::operator new(size_t size) { return TakeBlock<SceneObject>(size); }
-void SceneObject::operator delete(void* p, size_t size) { GiveBlock<SceneObject>(p, size); }
+void* Transform::operator new(size_t size) { return pool::TakeBlock<Transform>(size); }
+void Transform::operator delete(void* p, size_t size) { pool::GiveBlock<Transform>(p, size); }
+void* Transform::WorldCache::operator new(size_t size) { return pool::TakeBlock<WorldCache>(size); }
+void Transform::WorldCache::operator delete(void* p, size_t size) { pool::GiveBlock<WorldCache>(p, size); }
+void* SceneObject::operator new(size_t size) { return pool::TakeBlock<SceneObject>(size); }
+void SceneObject::operator delete(void* p, size_t size) { pool::GiveBlock<SceneObject>(p, size); }
 
 // ------------------------------------------------------------------ Transform
 
@@ -114,8 +45,9 @@ uint64_t gWorldVersion = 0;
 const glm::mat4& Transform::World() const {
   const Transform* p = parent();
   const glm::mat4* parentMatrix = p ? &p->World() : nullptr;
-  const uint64_t parentVersion = p ? p->world_.version : 0;
-  WorldCache& w = world_;
+  const uint64_t parentVersion = p ? p->world_->version : 0;
+  if (!world_) world_.reset(new WorldCache());
+  WorldCache& w = *world_;
   if (w.version != 0 && w.parent == p && w.parentVersion == parentVersion && SameBits(w.position, localPosition) &&
       SameBits(w.rotation, localRotation) && SameBits(w.scale, localScale))
     return w.matrix;
@@ -241,7 +173,7 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
     std::erase(self.parent_->children_, &self);
   else if (engine)
     engine->RemoveRoot(self);
-  self.parent_ = newParent;
+  self.LinkParent(newParent);
   if (newParent)
     newParent->children_.push_back(&self);
   else if (engine)
@@ -299,6 +231,7 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::AttachByType(std::unique_ptr<Component> component, const ComponentType& type) {
   component->object_ = this;
   component->transform_ = &transform();
+  component->objectActive_ = activeInHierarchy_;
   component->type_ = &type;
   Component* raw = component.get();
   components_.push_back(std::move(component));

@@ -24,6 +24,11 @@ namespace engine {
 class Engine;
 
 class Transform : public Component {
+  friend class SceneObject;
+  // The object has a parent (mirrors SceneObject::parent_, next to the
+  // placement, so a top object's world reads touch only its transform).
+  bool hasParent_ = false;
+
  public:
   // local placement, relative to the parent
   Vector3 localPosition{0.f};
@@ -73,8 +78,12 @@ class Transform : public Component {
   // The local-to-world matrix as last made, with what it was made from (the
   // local placement, bit for bit, and the parent's matrix version). Reading
   // it makes it again only when one of those changed, so writing a position
-  // costs nothing until someone reads a world value below it.
+  // costs nothing until someone reads a world value below it. Made on the
+  // first read (a top object that only moves never needs one), from a block pool.
   struct WorldCache {
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+
     glm::mat4 matrix{1.f};
     Vector3 position{0.f};
     Quaternion rotation{1.f, 0.f, 0.f, 0.f};
@@ -87,7 +96,7 @@ class Transform : public Component {
   Vector3 ChildPosition() const;
   void SetChildPosition(const Vector3& world);
 
-  mutable WorldCache world_;
+  mutable std::unique_ptr<WorldCache> world_;
 };
 
 class SceneObject : public Object {
@@ -186,6 +195,11 @@ class SceneObject : public Object {
   friend class TreeBuilder;
 
   void AttachByType(std::unique_ptr<Component> component, const ComponentType& type);
+  // The only way parent_ is set, so the transform's mirror stays true.
+  void LinkParent(SceneObject* parent) {
+    parent_ = parent;
+    transform_->hasParent_ = parent != nullptr;
+  }
 
   std::vector<std::unique_ptr<Component>> components_;
   Transform* transform_ = nullptr;  // components_.front(), kept at hand
@@ -199,10 +213,10 @@ class SceneObject : public Object {
   size_t storeIndex_ = 0;  // place in the owning ObjectStore
 };
 
-inline Vector3 Transform::position() const { return object().parent() ? ChildPosition() : localPosition; }
+inline Vector3 Transform::position() const { return hasParent_ ? ChildPosition() : localPosition; }
 
 inline void Transform::SetPosition(const Vector3& world) {
-  if (object().parent())
+  if (hasParent_)
     SetChildPosition(world);
   else
     localPosition = world;

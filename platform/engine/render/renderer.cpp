@@ -30,13 +30,13 @@ namespace {
 // ------------------------------------------------------------ pixel math
 
 // a * b / 255, rounded (exact for 0..255 inputs).
-inline int Mul255(int a, int b) {
+[[gnu::always_inline]] inline int Mul255(int a, int b) {
   const int t = a * b + 128;
   return (t + (t >> 8)) >> 8;
 }
 
 // 0..1 to 0..255, rounded half up (no library call: it runs per fragment).
-inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+[[gnu::always_inline]] inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 // byte / 255 for every byte.
 const struct ByteToFloat {
@@ -48,7 +48,7 @@ const struct ByteToFloat {
 } kByteToFloat;
 
 // Premultiplied "over": src onto dst.
-inline void Over(uint8_t* dst, int r, int g, int b, int a) {
+[[gnu::always_inline]] inline void Over(uint8_t* dst, int r, int g, int b, int a) {
   const int inv = 255 - a;
   dst[0] = uint8_t(r + Mul255(dst[0], inv));
   dst[1] = uint8_t(g + Mul255(dst[1], inv));
@@ -175,6 +175,10 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
   const bool copyOpaque = plainTint && !o.program;
   std::vector<Fragment>& row = scratchRow();
   std::vector<int>& rowX = scratchRowX();
+  if (o.program) {
+    row.reserve(size_t(x1 - x0));
+    rowX.reserve(size_t(x1 - x0));
+  }
   for (int y = y0; y < y1; ++y) {
     row.clear();
     rowX.clear();
@@ -191,6 +195,10 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
       }
       float lo = (0.f - base) / step + q.ox - 0.5f, hi = (1.f - base) / step + q.ox - 0.5f;
       if (lo > hi) std::swap(lo, hi);
+      // A near-zero step (a quad turned by a right angle) gives bounds far
+      // outside the picture: clamp before making whole numbers of them.
+      lo = std::clamp(lo, float(x0) - 2.f, float(x1) + 2.f);
+      hi = std::clamp(hi, float(x0) - 2.f, float(x1) + 2.f);
       xa = std::max(xa, int(std::floor(lo)) - 1);
       xb = std::min(xb, int(std::ceil(hi)) + 2);
     };
@@ -210,6 +218,31 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
       const int64_t colStep = int64_t(std::llround(step * 4294967296.0));
       const int64_t colEnd = int64_t(src.width) << 32;
       const int lastX = src.width - 1;
+      if (colStep > 0 && !o.flipX && !o.program) {
+        // The columns inside the texture, worked out once: no test per pixel.
+        int xs = xa;
+        if (col < 0) {
+          const int64_t skip = (-col + colStep - 1) / colStep;
+          xs = int(std::min<int64_t>(int64_t(xb), int64_t(xa) + skip));
+          col += (int64_t(xs) - int64_t(xa)) * colStep;
+        }
+        const int xe = col >= colEnd ? xs : int(std::min<int64_t>(int64_t(xb), int64_t(xs) + (colEnd - 1 - col) / colStep + 1));
+        uint8_t* d = out + size_t(xs) * 4;
+        for (int x = xs; x < xe; ++x, col += colStep, d += 4) {
+          const uint8_t* t = texRow + size_t(col >> 32) * 4;
+          int a = t[3];
+          if (a == 255 && plainTint) {
+            d[0] = t[0], d[1] = t[1], d[2] = t[2], d[3] = 255;
+            continue;
+          }
+          if (a == 0) continue;
+          int r = t[0], g = t[1], b = t[2];
+          if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+          if (a == 0) continue;
+          Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+        }
+        continue;
+      }
       for (int x = xa; x < xb; ++x, col += colStep) {
         if (col < 0 || col >= colEnd) continue;
         const int sx = o.flipX ? lastX - int(col >> 32) : int(col >> 32);
@@ -391,21 +424,26 @@ int SortingLayerIndex(std::string_view name) {
   return 1;
 }
 
-const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, bool& drawn) {
+// The program an object is drawn with by this camera (null: the texel as it
+// is); `drawn` false when the camera draws nothing of it: its replacement has
+// no program for the object's tag, or the program draws nothing at the
+// global floats and material as they are.
+const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, const NamedValues<float>* globals,
+                                bool& drawn) {
   drawn = true;
   const Material* m = renderer.currentMaterial();
   const Shader* own = m ? m->shader.get() : nullptr;
-  const std::string ownName = own ? own->name : Renderer::kDefaultShader;
   if (const Shader* replacement = camera.replacementShader()) {
     const std::string& tag = camera.replacementTag();
     std::string value = own ? own->GetTag(tag) : std::string();
     if (value.empty() && tag == ShaderPrograms::kRenderTypeTag) value = ShaderPrograms::kDefaultRenderType;
     const ShaderProgram* p = ShaderPrograms::Find(replacement->name, value);
-    if (!p) drawn = false;
+    if (!p || ShaderPrograms::Hidden(replacement->name, globals, m)) drawn = false;
     return p;
   }
-  if (ownName == Renderer::kDefaultShader) return nullptr;
-  const ShaderProgram* p = ShaderPrograms::Find(ownName, ShaderPrograms::RenderTypeOf(own));
+  if (!own || own->name == Renderer::kDefaultShader) return nullptr;
+  const ShaderProgram* p = ShaderPrograms::Find(own->name, ShaderPrograms::RenderTypeOf(own));
+  if (p && ShaderPrograms::Hidden(own->name, globals, m)) drawn = false;
   return p;
 }
 
@@ -422,8 +460,10 @@ class SoftwareBackend : public Backend {
   void DrawFrame(Engine& engine, Image& target) override;
 
  private:
+  // `overBlack`: the target is still the opaque black it starts as, so a
+  // camera that covers all of it can hand its picture over instead of laying it on.
   void DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                  const std::vector<const Canvas*>& canvases);
+                  const std::vector<const Canvas*>& canvases, bool overBlack = false);
   void DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state);
   void BuildMask(const View& view, Image& layer, RenderState& state);
 
@@ -452,7 +492,7 @@ void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& sta
 }
 
 void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                                 const std::vector<const Canvas*>& canvases) {
+                                 const std::vector<const Canvas*>& canvases, bool overBlack) {
   const View view = MakeView(camera, target);
   if (view.viewport.x0 >= view.viewport.x1 || view.viewport.y0 >= view.viewport.y1) return;
   // The camera's own picture, in a buffer kept from camera to camera.
@@ -470,22 +510,29 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     }
   }
 
-  // What this camera draws, back to front.
+  // What this camera draws, back to front; text labels outside canvases after them.
   std::vector<Item> items;
+  std::vector<const Component*> worldLabels;
   size_t seq = 0;
   bool needsMask = false;
   engine.ForEachObject([&](SceneObject& o) {
     ++seq;
     if (!o.activeInHierarchy() || !camera.DrawsLayer(o.layer)) return;
-    for (const SpriteRenderer* r : o.GetComponents<SpriteRenderer>()) {
-      if (!r->enabled() || !r->sprite) continue;
+    // Sprite renderers, then particle systems, in component order (no list is made).
+    for (const auto& owned : o.components()) {
+      const auto* r = dynamic_cast<const SpriteRenderer*>(owned.get());
+      if (!r || !r->enabled() || !r->sprite) continue;
       const float depth = view.Local(o.transform().position()).z;
       items.push_back({SortingLayerIndex(r->sortingLayerName), r->sortingOrder, depth, seq, r, nullptr});
       needsMask = needsMask || r->maskInteraction != SpriteMaskInteraction::None;
     }
-    for (const ParticleSystem* p : o.GetComponents<ParticleSystem>())
-      if (p->enabled() && p->particleCount() > 0)
+    for (const auto& owned : o.components()) {
+      if (const auto* p = dynamic_cast<const ParticleSystem*>(owned.get()); p && p->enabled() && p->particleCount() > 0)
         items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
+      else if ((dynamic_cast<const Text*>(owned.get()) || dynamic_cast<const TextLabel*>(owned.get())) &&
+               owned->enabled() && !o.GetComponentInParent<Canvas>())
+        worldLabels.push_back(owned.get());
+    }
   });
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
@@ -496,11 +543,13 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   if (needsMask) BuildMask(view, layer, state);
 
   const ShaderGlobals* globals = engine.FindService<ShaderGlobals>();
+  // Whether anything lands in the camera's picture (a cleared one counts).
+  bool drew = camera.clearFlags == CameraClearFlags::SolidColor;
   for (const Item& item : items) {
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
       bool drawn = true;
-      const ShaderProgram* program = ProgramFor(camera, r, drawn);
+      const ShaderProgram* program = ProgramFor(camera, r, globals ? &globals->floats : nullptr, drawn);
       if (!drawn) continue;
       Quad q;
       float depth = 0;
@@ -518,7 +567,9 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         o.maskTest = r.maskInteraction == SpriteMaskInteraction::VisibleInsideMask ? MaskTest::Inside : MaskTest::Outside;
       }
       DrawQuad(layer, q, SourceOf(*r.sprite.get(), state), o, view.viewport);
+      drew = true;
     } else if (item.particles) {
+      drew = true;
       const ParticleSystem& p = *item.particles;
       const Vector3 origin = p.transform().position();
       const std::vector<float>& ages = p.ages();
@@ -539,14 +590,64 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     }
   }
 
+  // Text labels on scene objects (outside any canvas), over the scene: one
+  // font-size point is a hundredth of a world unit, laid out in the
+  // object's rectangle (its RectTransform's size in hundredths of a unit,
+  // else one unit square, the text centred on one line).
+  for (const Component* c : worldLabels) {
+    const SceneObject& o = c->object();
+    const Vector3 local = view.Local(o.transform().position());
+    if (local.z < camera.nearClipPlane || local.z > camera.farClipPlane) continue;
+    const Vector2 at = view.Pixel(local);
+    const float perUnit = std::abs(view.Pixel(local + Vector3(1.f, 0.f, 0.f)).x - at.x);
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    const Vector2 size = (rt ? rt->sizeDelta : Vector2(100.f, 100.f)) * 0.01f * perUnit;
+    const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
+    const PixelBox box{at.x - pivot.x * size.x, at.y - (1.f - pivot.y) * size.y, size.x, size.y};
+    const PixelBox clip{float(view.viewport.x0), float(view.viewport.y0), float(view.viewport.x1 - view.viewport.x0),
+                        float(view.viewport.y1 - view.viewport.y0)};
+    const float unit = 0.01f * perUnit;  // pixels per point
+    if (const auto* text = dynamic_cast<const Text*>(c)) {
+      TextStyle style{text->font.get(), float(text->fontSize) * unit, unit, text->color,
+                      rt ? text->alignment : TextAnchor::MiddleCenter, rt ? text->wrap : false, text->richText};
+      DrawText(layer, text->text, style, box, clip);
+      drew = drew || !text->text.empty();
+    } else if (const auto* label = dynamic_cast<const TextLabel*>(c)) {
+      TextStyle style{label->font.get(), label->fontSize * unit, unit, label->color,
+                      rt ? label->alignment : TextAnchor::MiddleCenter, rt ? label->wrap : false, label->richText};
+      DrawText(layer, label->text, style, box, clip);
+      drew = drew || !label->text.empty();
+    }
+  }
+
   // Interface canvases drawn for this camera, on top of its scene.
   for (const Canvas* canvas : canvases)
-    if (canvas->renderCamera.get() == &camera) DrawCanvas(*canvas, layer, view.viewport, state);
+    if (canvas->renderCamera.get() == &camera) {
+      DrawCanvas(*canvas, layer, view.viewport, state);
+      drew = true;
+    }
 
   Image& history = state.history[camera.id().Key()];
+  // A picture with nothing in it adds nothing: its filters have nothing to
+  // work on (no movie-blur history to fade either) and no render hook is
+  // asked to draw over it.
+  if (!drew && history.empty()) {
+    bool hooked = false;
+    for (const auto& owned : camera.object().components())
+      hooked = hooked || dynamic_cast<const CameraImageEffect*>(owned.get()) != nullptr;
+    if (!hooked) return;
+  }
   ApplyImageFilters(camera, layer, history, engine.frameCount());
 
-  // Onto the target, inside the viewport.
+  // Onto the target, inside the viewport. Over opaque black every colour
+  // stays as it is and the alpha becomes opaque, so a picture covering the
+  // whole target is taken as it is.
+  if (overBlack && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
+      view.viewport.y1 == target.height && layer.width == target.width && layer.height == target.height) {
+    std::swap(layer.rgba, target.rgba);
+    for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+    return;
+  }
   for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
     const uint8_t* s = layer.at(view.viewport.x0, y);
     uint8_t* d = target.at(view.viewport.x0, y);
@@ -668,9 +769,11 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
+  bool screenUntouched = true;  // still the black it was filled with
   for (const Camera* camera : cameras) {
     if (camera->targetTexture.empty()) {
-      DrawCamera(engine, *camera, target, state, canvases);
+      DrawCamera(engine, *camera, target, state, canvases, screenUntouched);
+      screenUntouched = false;
     } else {
       Image& texture = state.textures[camera->targetTexture];
       if (texture.width != target.width || texture.height != target.height || state.texturesFrame != engine.frameCount())

@@ -13,6 +13,16 @@ std::map<Key, ShaderProgram, std::less<>>& Programs() {
   return programs;
 }
 
+std::map<std::string, ShaderPrograms::HiddenWhen, std::less<>>& HiddenTable() {
+  static std::map<std::string, ShaderPrograms::HiddenWhen, std::less<>> table;
+  return table;
+}
+
+float Global(const NamedValues<float>* globals, std::string_view name) {
+  const float* v = globals ? globals->Find(name) : nullptr;
+  return v ? *v : 0.f;
+}
+
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 float Luma(const Fragment& f) { return 0.299f * f.r + 0.587f * f.g + 0.114f * f.b; }
 
@@ -32,6 +42,16 @@ bool ShaderPrograms::Has(std::string_view name) {
   for (const auto& [key, program] : Programs())
     if (key.first == name) return true;
   return false;
+}
+
+bool ShaderPrograms::RegisterHiddenWhen(std::string name, HiddenWhen hidden) {
+  HiddenTable()[std::move(name)] = hidden;
+  return true;
+}
+
+bool ShaderPrograms::Hidden(std::string_view name, const NamedValues<float>* globals, const Material* material) {
+  auto it = HiddenTable().find(name);
+  return it != HiddenTable().end() && it->second(globals, material);
 }
 
 std::string ShaderPrograms::RenderTypeOf(const Shader* shader) {
@@ -71,6 +91,8 @@ static void WarmLook(const ShadeRow& row) {
 }
 VQ_SHADER_PROGRAM("Custom/Camera 1", "Transparent") { WarmLook(row); }
 VQ_SHADER_PROGRAM("Custom/Camera 1", "Opaque") { WarmLook(row); }
+[[maybe_unused]] static const bool kWarmHidden = ShaderPrograms::RegisterHiddenWhen(
+    "Custom/Camera 1", [](const NamedValues<float>* globals, const Material*) { return !(Global(globals, "_Coconut") > 0.f); });
 
 // The second effect camera's look: a cold, banded night. The global float
 // "_Banana" (the right option's blend) mixes it in the same way.
@@ -85,5 +107,7 @@ static void ColdLook(const ShadeRow& row) {
 }
 VQ_SHADER_PROGRAM("Custom/Camera 2", "Transparent") { ColdLook(row); }
 VQ_SHADER_PROGRAM("Custom/Camera 2", "Opaque") { ColdLook(row); }
+[[maybe_unused]] static const bool kColdHidden = ShaderPrograms::RegisterHiddenWhen(
+    "Custom/Camera 2", [](const NamedValues<float>* globals, const Material*) { return !(Global(globals, "_Banana") > 0.f); });
 
 }  // namespace engine::render

@@ -58,6 +58,12 @@ class ShaderPrograms {
   static const ShaderProgram* Find(std::string_view name, std::string_view renderType);
   // Whether any program is registered under the name.
   static bool Has(std::string_view name);
+  // A shader may say when its programs draw nothing at all (for the global
+  // floats and the material as they are), so the renderer can skip them.
+  using HiddenWhen = bool (*)(const NamedValues<float>* globals, const Material* material);
+  static bool RegisterHiddenWhen(std::string name, HiddenWhen hidden);
+  static bool Hidden(std::string_view name, const NamedValues<float>* globals, const Material* material);
+
   // An object's render type: its shader's "RenderType" tag, else the default.
   static std::string RenderTypeOf(const Shader* shader);
 };
