@@ -1,5 +1,6 @@
 #include "app/render_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,10 +11,13 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "app/runner.h"
+#include "platform/engine/core/device_clock.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
 #include "platform/engine/presentation/screen.h"
+#include "platform/engine/render/animated_png.h"
 #include "platform/engine/render/png.h"
 #include "platform/engine/render/renderer.h"
 #include "platform/framework/runtime.h"
@@ -22,13 +26,6 @@ namespace app {
 namespace render_frames {
 
 constexpr int kBadInput = 2;
-
-std::filesystem::path DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vellquarin";
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "vellquarin";
-  return std::filesystem::path(".vellquarin");
-}
 
 int Fail(const engine::Diagnostics& errors) {
   for (const auto& e : errors) std::cerr << "error: " << e.Text() << "\n";
@@ -78,62 +75,74 @@ void AttachScreenshots(engine::Engine& engine, std::vector<ScreenshotAt> shots, 
 int RenderCommand(int argc, char** argv) {
   CLI::App cli{"vellquarin render: runs a game or scene headless and writes its frames as PNG files"};
   cli.name(std::string(argv[0]) + " render");
-  std::string target, input, dataDir, out;
-  std::optional<double> seconds;
-  std::optional<int64_t> frames;
-  double fps = 60.0;
-  uint64_t seed = 0;
+  RunOptions run;
+  std::string out, animation;
+  int animationWidth = 480;
   int64_t every = 1;
-  bool verbose = false;
-  cli.add_option("TARGET", target, "game file or scene file")->required();
-  auto* secondsOpt = cli.add_option("--seconds", seconds, "how long to run, in seconds of real time (default 10)");
-  auto* framesOpt = cli.add_option("--frames", frames, "how many frames to run");
+  cli.add_option("TARGET", run.target, "game file, scene file, or a folder holding game.json")->required();
+  auto* secondsOpt = cli.add_option("--seconds", run.seconds, "how long to run, in seconds of real time (default 10)");
+  auto* framesOpt = cli.add_option("--frames", run.frames, "how many frames to run");
   secondsOpt->excludes(framesOpt);
-  cli.add_option("--fps", fps, "frames per second; each frame steps 1/fps (default 60)");
-  cli.add_option("--seed", seed, "seed of the shared random generator (default 0)");
-  cli.add_option("--input", input, "input script to replay");
-  cli.add_option("--data-dir", dataDir, "where preferences and saves live");
-  cli.add_option("--out", out, "folder the frames are written to (made when missing)")->required();
+  cli.add_option("--fps", run.fps, "frames per second, 1 to 10000; each frame steps 1/fps (default 60)");
+  cli.add_option("--seed", run.seedText, "seed of the shared random generator, 0 to 2^64-1 (default 0)");
+  cli.add_option("--input", run.input, "input script to replay");
+  cli.add_option("--data-dir", run.dataDir, "where preferences and saves live");
+  cli.add_option("--scene", run.scene, "start in this scene of the game instead of its start scene");
+  cli.add_option("--clock", run.clock, "the device's date and time at the start, YYYY-MM-DDTHH:MM:SS (advances with the run)");
+  cli.add_option("--out", out, "folder the frames are written to (made when missing)");
+  cli.add_option("--apng", animation, "write the frames also (or only) as one animated PNG file, looping");
+  cli.add_option("--apng-width", animationWidth, "width of the animation's frames, in pixels (default 480)");
   cli.add_option("--every", every, "write every K-th frame: frames K, 2K, ... (default 1)");
-  cli.add_flag("--verbose", verbose, "echo log lines to standard error as they are written");
+  cli.add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   try {
     cli.parse(argc - 1, argv + 1);
   } catch (const CLI::ParseError& e) {
     const int code = cli.exit(e);
     return code == 0 ? 0 : render_frames::kBadInput;
   }
+  run.fpsGiven = cli.get_option("--fps")->count() > 0;
+  run.seedGiven = !run.seedText.empty();
 
   engine::Diagnostics errors;
-  if (!(fps > 0.0) || !std::isfinite(fps) || fps > 10000.0) errors.Error("--fps must be above 0 and at most 10000");
-  if (seconds && (!(*seconds >= 0.0) || !std::isfinite(*seconds) || *seconds > 86400.0))
-    errors.Error("--seconds must be 0 to 86400");
-  if (frames && (*frames < 0 || *frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
+  CheckRunOptions(run, errors);
   if (every < 1 || every > 10'000'000) errors.Error("--every must be 1 to 10000000");
+  if (out.empty() && animation.empty()) errors.Error("give --out DIR, --apng FILE or both");
+  if (animationWidth < 16 || animationWidth > 4096) errors.Error("--apng-width must be 16 to 4096");
   std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  if (!std::filesystem::is_directory(out, ec)) errors.Error(out + ": the output folder cannot be made");
+  if (!out.empty()) {
+    std::filesystem::create_directories(out, ec);
+    if (!std::filesystem::is_directory(out, ec)) errors.Error(out + ": the output folder cannot be made");
+  }
   if (!errors.empty()) return render_frames::Fail(errors);
 
-  engine::Log::SetEcho(verbose);
+  engine::Log::SetEcho(run.verbose);
   framework::Runtime runtime;
-  engine::Random::Seed(seed);
-  runtime.dataDir = dataDir.empty() ? render_frames::DefaultDataDir() : std::filesystem::path(dataDir);
-  if (!runtime.Load(target, errors)) return render_frames::Fail(errors);
-  if (!input.empty()) {
-    input::InputScript script;
-    if (!input::InputScript::Load(input, script, errors) || !script.CheckNames(runtime.input(), errors))
-      return render_frames::Fail(errors);
-    runtime.SetScript(std::move(script));
-  }
-  runtime.frameDelta = 1.0 / fps;
+  input::InputScript script;
+  // A recorded session renders as it was played, unless the command line says otherwise.
+  if (!PrepareRun(runtime, run, script, errors)) return render_frames::Fail(errors);
+  if (!run.input.empty()) runtime.SetScript(std::move(script));
   runtime.Start();
+  const double fps = run.fps;
+  const std::optional<int64_t> frames = run.frames;
+  const std::optional<double> seconds = run.seconds;
+  const std::string& target = run.target;
   engine::Engine& e = runtime.engine();
   int written = 0;
   std::vector<std::string> failures;
+  // Each animation frame shows for the real time between two drawn frames (in milliseconds).
+  const double frameSeconds = double(every) / fps;
+  engine::render::AnimatedPng apng(int(std::clamp(std::lround(frameSeconds * 1000.0), 1L, 65535L)), 1000);
   e.afterFrame = [&] {
     if (e.frameCount() % every != 0) return;
+    const engine::render::Image picture = render_frames::Draw(e);
+    if (!animation.empty()) {
+      const int height = std::max(1, int(std::lround(double(animationWidth) * picture.height / picture.width)));
+      if (!apng.Add(engine::render::Scaled(picture, animationWidth, height)) && failures.size() < 10)
+        failures.push_back(fmt::format("{}: frame {} cannot be added to the animation", animation, e.frameCount()));
+    }
+    if (out.empty()) return;
     const std::filesystem::path file = std::filesystem::path(out) / fmt::format("frame_{:06d}.png", e.frameCount());
-    if (engine::render::WritePng(file, render_frames::Draw(e)))
+    if (engine::render::WritePng(file, picture))
       ++written;
     else if (failures.size() < 10)
       failures.push_back(file.string() + ": cannot be written");
@@ -145,9 +154,12 @@ int RenderCommand(int argc, char** argv) {
     while (e.realTime() < length - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
   }
   e.afterFrame = nullptr;
+  if (!animation.empty() && !apng.Write(animation)) failures.push_back(animation + ": the animation cannot be written");
   for (std::string& failure : failures) errors.Error(std::move(failure));
   if (!errors.empty()) return render_frames::Fail(errors);
-  std::cout << fmt::format("{}: {} frame(s) written to {}\n", target, written, out);
+  if (!out.empty()) std::cout << fmt::format("{}: {} frame(s) written to {}\n", target, written, out);
+  if (!animation.empty())
+    std::cout << fmt::format("{}: an animation of {} frame(s) written to {}\n", target, apng.frames(), animation);
   return 0;
 }
 

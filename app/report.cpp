@@ -6,25 +6,16 @@
 
 #include <fmt/format.h>
 
+#include "app/object_state.h"
+#include "app/report_events.h"
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/presentation/sprites.h"
+#include "platform/framework/dialogue.h"
+#include "platform/framework/options.h"
 #include "platform/framework/runtime.h"
 
 namespace app {
-namespace {
-
-// Writes references as the path of the object (or the component's object) or the asset's name.
-class PathWriter : public engine::WriteContext {
- public:
-  nlohmann::json RefToJson(const engine::Object* target) const override {
-    if (const auto* o = dynamic_cast<const engine::SceneObject*>(target)) return o->Path();
-    if (const auto* c = dynamic_cast<const engine::Component*>(target)) return c->object().Path();
-    if (const auto* a = dynamic_cast<const engine::Asset*>(target)) return a->name;
-    return nullptr;
-  }
-};
-
-}  // namespace
 
 nlohmann::json BuildReport(framework::Runtime& runtime) {
   engine::Engine& e = runtime.engine();
@@ -42,33 +33,47 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
     log.push_back({{"frame", l.frame}, {"time", l.time}, {"level", engine::LogLevelName(l.level)}, {"text", l.text}});
   r["log"] = std::move(log);
   if (const uint64_t dropped = engine::Log::Dropped()) r["logDropped"] = dropped;
+  r["errorLines"] = engine::Log::ErrorCount();  // dropped ones included
+  // What was said: in order, as shown.
+  const framework::Languages& languages = e.Service<framework::Languages>();
+  nlohmann::json speech = nlohmann::json::array();
+  for (const framework::SaidLine& l : e.Service<framework::DialogueState>().history())
+    speech.push_back({{"frame", l.frame},
+                      {"time", l.time},
+                      {"speaker", l.speaker},
+                      {"lineID", l.lineID},
+                      {"language", languages.Name(l.language)},
+                      {"text", l.text},
+                      {"skipped", l.skipped}});
+  r["speech"] = std::move(speech);
+  // The global shader floats and the framework's settings (which the game may change as it runs).
+  nlohmann::json shaderFloats = nlohmann::json::object();
+  if (const auto* globals = e.FindService<engine::ShaderGlobals>())
+    for (const auto& [name, value] : globals->floats) shaderFloats[name] = value;
+  r["shaderFloats"] = std::move(shaderFloats);
+  r["settings"] = engine::Codec<framework::Settings>::Write(e.Service<framework::Settings>(), engine::WriteContext());
   // Every object with its components' authored fields, references as paths.
-  const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
-  e.ForEachObject([&](engine::SceneObject& o) {
-    const engine::Vector3 p = o.transform().position();
-    nlohmann::json components = nlohmann::json::object();
-    for (size_t i = 1; i < o.components().size(); ++i) {
-      const engine::Component& c = *o.components()[i];
-      if (!c.type().registered) continue;
-      nlohmann::json fields = nlohmann::json::object();
-      for (const engine::FieldInfo& f : c.type().fields) fields[f.name] = f.write(c, paths);
-      fields["enabled"] = c.enabled();
-      components[c.type().name] = std::move(fields);
-    }
-    objects.push_back({{"path", o.Path()},
-                       {"active", o.activeInHierarchy()},
-                       {"position", {p.x, p.y, p.z}},
-                       {"components", std::move(components)}});
-  });
+  e.ForEachObject([&](engine::SceneObject& o) { objects.push_back(ObjectEntry(o)); });
   r["objects"] = std::move(objects);
+  AddEvents(r, e);
+  r["classValues"] = engine::Engine::ClassValues();
   return r;
 }
 
 namespace {
 
-// A string as JSON writes it (quoted, escaped); anything else as its JSON text.
-std::string Value(const nlohmann::json& v) { return v.dump(); }
+// A value for people: strings as JSON writes them (quoted, escaped), numbers rounded to six significant
+// digits (0.15, not 0.1499999761581421: most values are single-precision floats), the rest as JSON.
+std::string Value(const nlohmann::json& v) {
+  if (v.is_number_float()) return fmt::format("{:.6g}", v.get<double>());
+  if (v.is_array()) {
+    std::string s = "[";
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Value(v[i]);
+    return s + "]";
+  }
+  return v.dump();
+}
 
 }  // namespace
 
@@ -76,7 +81,7 @@ std::string Summary(const nlohmann::json& r) {
   std::string s;
   s += fmt::format("Ran {} frames ({:.2f} s real, {:.2f} s game time); scene \"{}\", state {}, time scale {}\n",
                    r["frames"].get<int64_t>(), r["time"].get<double>(), r["gameTime"].get<double>(),
-                   r["scene"].get<std::string>(), r["gameState"].get<std::string>(), r["timeScale"].dump());
+                   r["scene"].get<std::string>(), r["gameState"].get<std::string>(), Value(r["timeScale"]));
   // Only the variables that hold something (not 0, false or ""), by id.
   for (const char* scope : {"globals", "locals"}) {
     std::vector<std::pair<long, std::string>> set;
@@ -91,9 +96,12 @@ std::string Summary(const nlohmann::json& r) {
     s += "\n";
   }
   const auto& log = r["log"];
-  int errors = 0;
-  for (const auto& l : log) errors += l["level"] == "error";
-  s += fmt::format("log: {} line(s), {} error(s)", log.size(), errors);
+  // Error lines of the whole run, also those the bounded log dropped.
+  uint64_t errors = 0;
+  if (r.contains("errorLines")) errors = r["errorLines"].get<uint64_t>();
+  else
+    for (const auto& l : log) errors += l["level"] == "error";
+  s += fmt::format("log: {} line(s), {} error line(s)", log.size(), errors);
   if (r.contains("logDropped"))
     s += fmt::format(", {} line(s) dropped between the first {} and the last {}", r["logDropped"].get<uint64_t>(),
                      engine::Log::FirstLimit(), engine::Log::LastLimit());
@@ -101,6 +109,15 @@ std::string Summary(const nlohmann::json& r) {
   for (const auto& l : log)
     s += fmt::format("  [{:>5} {:7.3f}] {}{}\n", l["frame"].get<int64_t>(), l["time"].get<double>(),
                      l["level"] == "error" ? "ERROR " : "", l["text"].get<std::string>());
+  if (r.contains("speech") && !r["speech"].empty()) {
+    s += fmt::format("speech: {} line(s)\n", r["speech"].size());
+    for (const auto& l : r["speech"]) {
+      const std::string speaker = l["speaker"].get<std::string>();
+      s += fmt::format("  [{:>5} {:7.3f}] {}: {}{}\n", l["frame"].get<int64_t>(), l["time"].get<double>(),
+                       speaker.empty() ? "(narrator)" : speaker, l["text"].get<std::string>(),
+                       l["skipped"].get<bool>() ? " (skipped)" : "");
+    }
+  }
   const auto& objects = r["objects"];
   if (!objects.empty()) {
     // Roots and their children; deeper objects are counted, not listed (the report has them all).

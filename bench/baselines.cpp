@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <coroutine>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "bench/bench_support.h"
 #include "platform/engine/core/math.h"
@@ -63,6 +67,39 @@ struct ShakeLoop {
   }
 };
 
+// Each struct places itself by a sine and writes the offset as a text line
+// into a ring of kept lines, as the breather does through the log.
+struct BreatheLoop {
+  struct Item {
+    engine::Vector3 origin{0.f};
+    engine::Vector3 position{0.f};
+    engine::Vector2 power{1.f, 0.5f};
+    float progress = 0.f;
+    float speed = 2.f;
+  };
+  std::vector<Item> items = std::vector<Item>(kStructs);
+  std::vector<std::string> ring = std::vector<std::string>(kStructs, std::string(96, ' '));
+  fmt::memory_buffer line;
+  size_t next = 0;
+  float delta = 1.f / 60;
+
+  void Frame() {
+    for (Item& p : items) {
+      const float s = std::sin(p.progress);
+      const engine::Vector3 offset(s * p.power.x, s * p.power.y, 0.f);
+      line.clear();
+      fmt::format_to(fmt::appender(line), "({:.2f}, {:.2f}, {:.2f})", offset.x, offset.y, offset.z);
+      ring[next].assign(line.data(), line.size());
+      if (++next == ring.size()) next = 0;
+      p.position = p.origin + offset;
+      p.progress += delta * p.speed;
+    }
+    benchmark::DoNotOptimize(items.data());
+    benchmark::DoNotOptimize(ring.data());
+    benchmark::ClobberMemory();
+  }
+};
+
 struct Bare {
   struct promise_type {
     Bare get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
@@ -115,27 +152,23 @@ double BestNsPerItem(Loop& loop, int items, int frames) {
 }  // namespace
 
 double BareMoveNsPerObject() {
-  static const double ns = [] {
-    MoveLoop loop;
-    return BestNsPerItem(loop, kStructs, 2000);
-  }();
-  return ns;
+  MoveLoop loop;
+  return BestNsPerItem(loop, kStructs, 2000);
 }
 
 double BareShakeNsPerObject() {
-  static const double ns = [] {
-    ShakeLoop loop;
-    return BestNsPerItem(loop, kStructs, 200);
-  }();
-  return ns;
+  ShakeLoop loop;
+  return BestNsPerItem(loop, kStructs, 200);
+}
+
+double BareBreatheNsPerObject() {
+  BreatheLoop loop;
+  return BestNsPerItem(loop, kStructs, 100);
 }
 
 double BareCoroutineNsPerResume() {
-  static const double ns = [] {
-    CoroutineLoop loop;
-    return BestNsPerItem(loop, kCoroutines, 20);
-  }();
-  return ns;
+  CoroutineLoop loop;
+  return BestNsPerItem(loop, kCoroutines, 20);
 }
 
 namespace {
@@ -152,8 +185,10 @@ void BareStructs(benchmark::State& state) {
 }
 void BM_BareStructMove(benchmark::State& state) { BareStructs<MoveLoop>(state); }
 void BM_BareStructShake(benchmark::State& state) { BareStructs<ShakeLoop>(state); }
+void BM_BareStructBreathe(benchmark::State& state) { BareStructs<BreatheLoop>(state); }
 BENCHMARK(BM_BareStructMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareStructShake)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareStructBreathe)->Unit(benchmark::kMicrosecond);
 
 void BM_BareCoroutineResume(benchmark::State& state) {
   CoroutineLoop loop;

@@ -16,14 +16,17 @@ double PeakResidentMiB();
 
 namespace bench {
 
-// The bare loops the engine's cases are compared with, each measured once per
-// run (the first time it is asked for) on the core the benchmark runs on,
-// best of five repeats: ns per struct for 10,000 plain structs that step
+// The bare loops the engine's cases are compared with, each measured afresh
+// whenever it is asked for (right after the case it is compared with, so a
+// shared machine's changing load falls on both), best of five repeats: ns per struct for 10,000 plain structs that step
 // themselves by a velocity, the same for structs that place themselves by
-// the shake component's two noise samples, and ns per resume for 100,000
+// the shake component's two noise samples, the same for structs that place
+// themselves by a sine and keep a formatted text line each in a ring (the
+// breather's work with a bare bounded log), and ns per resume for 100,000
 // bare coroutines resumed in a plain loop.
 double BareMoveNsPerObject();
 double BareShakeNsPerObject();
+double BareBreatheNsPerObject();
 double BareCoroutineNsPerResume();
 
 }  // namespace bench

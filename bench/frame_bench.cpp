@@ -4,9 +4,12 @@
 //   ns_per_obj_frame  wall time of the measured frames / (frames x objects)
 //   ratio             ns_per_obj_frame over its bare loop in the same run
 //                     (bench_support.h: plain structs stepping by a velocity,
-//                     plain structs shaking by noise, or bare coroutines)
+//                     shaking by noise, or breathing into a ring of text
+//                     lines, or bare coroutines)
 //   allocs_per_frame  global operator new calls per measured frame
 //   load_ms           reading the file and building the scene, once
+//   read_ms           the part of load_ms spent reading and validating the file
+//   load_allocs_per_obj  global operator new calls of the load, per object
 //   peak_rss_mib      the process's peak resident memory after the load
 
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,24 +95,34 @@ struct Loaded {
   std::unique_ptr<engine::Engine> own;
   engine::Engine* engine = nullptr;
   double loadMs = 0.0;
+  double readMs = 0.0;  // reading and validating the files; the rest is building the scene
+  uint64_t loadAllocations = 0;
   std::function<void()> step;
 };
 
 bool Load(benchmark::State& state, const std::filesystem::path& path, bool throughRuntime, Loaded& out) {
   engine::Diagnostics errors;
+  const uint64_t allocations = Allocations();
   const auto start = Clock::now();
   if (throughRuntime) {
     out.runtime = std::make_unique<framework::Runtime>();
-    if (out.runtime->Load(path, errors)) out.runtime->Start();
+    if (out.runtime->Load(path, errors)) {
+      out.readMs = MillisecondsSince(start);
+      out.runtime->Start();
+    }
     out.engine = &out.runtime->engine();
     out.step = [r = out.runtime.get()] { r->Step(kFrame); };
   } else {
     out.own = std::make_unique<engine::Engine>();
     out.engine = out.own.get();
-    if (auto game = engine::LoadGame(*out.engine, path, errors)) out.engine->LoadSceneNow(game->startScene);
+    if (auto game = engine::LoadGame(*out.engine, path, errors)) {
+      out.readMs = MillisecondsSince(start);
+      out.engine->LoadSceneNow(game->startScene);
+    }
     out.step = [e = out.engine] { e->Step(kFrame); };
   }
   out.loadMs = MillisecondsSince(start);
+  out.loadAllocations = Allocations() - allocations;
   if (!errors.empty()) {
     state.SkipWithError(errors.Text().c_str());
     return false;
@@ -116,8 +130,9 @@ bool Load(benchmark::State& state, const std::filesystem::path& path, bool throu
   return true;
 }
 
-// Runs the frames; `baseline` is the ns per item of the bare loop this case is compared with.
-void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double baseline) {
+// Runs the frames, then `baseline`: the bare loop this case is compared with
+// (ns per item), measured right after so that both see the same machine load.
+void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double (*baseline)()) {
   for (int i = 0; i < 20; ++i) loaded.step();  // first ticks, pools and the log's kept lines reach their size
   uint64_t allocations = 0;
   const auto start = Clock::now();
@@ -129,9 +144,11 @@ void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double 
   const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
   const double frames = double(state.iterations());
   state.counters["ns_per_obj_frame"] = ns / (frames * objects);
-  if (baseline > 0) state.counters["ratio"] = ns / (frames * objects) / baseline;
+  if (baseline) state.counters["ratio"] = ns / (frames * objects) / baseline();
   state.counters["allocs_per_frame"] = double(allocations) / frames;
   state.counters["load_ms"] = loaded.loadMs;
+  state.counters["read_ms"] = loaded.readMs;
+  state.counters["load_allocs_per_obj"] = double(loaded.loadAllocations) / objects;
   state.counters["peak_rss_mib"] = PeakResidentMiB();
 }
 
@@ -144,7 +161,7 @@ void ShakeScene(benchmark::State& state, bool throughRuntime) {
   Loaded loaded;
   if (!Load(state, WriteScene(throughRuntime ? "ShakeRuntime" : "Shake", kObjects, ShakeObject), throughRuntime, loaded))
     return;
-  MeasureFrames(state, loaded, kObjects, BareShakeNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareShakeNsPerObject);
 }
 void BM_Shake(benchmark::State& state) { ShakeScene(state, false); }
 void BM_ShakeThroughRuntime(benchmark::State& state) { ShakeScene(state, true); }
@@ -158,7 +175,7 @@ void BM_Move(benchmark::State& state) {
     return Placed(i, R"({"type": "BenchMover", "fields": {"velocity": [1, 0.5, 0]}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_Move)->Unit(benchmark::kMicrosecond);
 
@@ -170,7 +187,7 @@ void BM_Follow(benchmark::State& state) {
       "Follow", kObjects, [](int i) { return Placed(i, R"({"type": "FreezeTransformPos", "fields": {"doggy": "Dog"}})"); },
       dog);
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
 }
 BENCHMARK(BM_Follow)->Unit(benchmark::kMicrosecond);
 
@@ -181,7 +198,7 @@ void BM_Breather(benchmark::State& state) {
     return Placed(i, R"({"type": "SpriteSineBreather", "fields": {"_speed": 2, "_power": [1, 0.5]}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+  MeasureFrames(state, loaded, kObjects, BareBreatheNsPerObject);
 }
 BENCHMARK(BM_Breather)->Unit(benchmark::kMicrosecond);
 
@@ -192,7 +209,7 @@ void BM_WaitingSequencePerObject(benchmark::State& state) {
     return Placed(i, R"({"type": "TeleportToPositionAfterSeconds", "fields": {"_secondsUntilTeleport": 1e9, "_repeating": true}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume());
+  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume);
 }
 BENCHMARK(BM_WaitingSequencePerObject)->Unit(benchmark::kMicrosecond);
 
@@ -203,7 +220,7 @@ void BM_ResumedSequencePerObject(benchmark::State& state) {
     return Placed(i, R"({"type": "BenchSequenceWalker", "fields": {"speed": 2}})");
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume());
+  MeasureFrames(state, loaded, kObjects, BareCoroutineNsPerResume);
 }
 BENCHMARK(BM_ResumedSequencePerObject)->Unit(benchmark::kMicrosecond);
 
@@ -215,9 +232,78 @@ void BM_BareObjects(benchmark::State& state) {
     return fmt::format(R"({{"name": "O{}", "position": [{}, {}, 0]}})", i, i % 100, i / 100);
   });
   if (!Load(state, path, false, loaded)) return;
-  MeasureFrames(state, loaded, count, 0.0);
+  MeasureFrames(state, loaded, count, nullptr);
 }
 BENCHMARK(BM_BareObjects)->Arg(kObjects)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The world's busiest scenes scaled to 10,000 live objects: a released flock
+// whose birds move every frame and redraw their speed and flight style on
+// timers; and a square of pigeons pecking about (walks every second or two,
+// timers in between), each with the animator its states need.
+constexpr const char* kBirdAnimators = R"({"type": "AnimatorController", "name": "BenchBird", "fields": {"layers": [{"defaultState": "IDLE", "states": [
+  {"name": "IDLE", "loop": true}, {"name": "WALK", "length": 0.4, "transitions": [{"to": "IDLE", "hasExitTime": true, "exitTime": 1}]},
+  {"name": "Fly", "loop": true}, {"name": "Soaring", "loop": true}]}]}})";
+
+std::filesystem::path WriteWorldScene(const std::string& name, const std::function<std::string(int)>& object) {
+  const std::filesystem::path path = WriteScene(name, kObjects, object);
+  // The animator controller the birds share, as an asset of the same file.
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(1, fmt::format(R"("assets": [{}], )", kBirdAnimators));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+void BM_WorldFlock(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldFlock", [](int i) {
+    return Placed(i, R"({"type": "Animator", "fields": {"controller": "BenchBird"}},
+      {"type": "ZezaFlockMovement", "fields": {"_locallyReleasedBirda": true, "minimumSpeed": 2, "MaximumSpeed": 4, "_dir": 1, "_verticalSpeed": 0.2}})");
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
+}
+BENCHMARK(BM_WorldFlock)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldPigeons(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldPigeons", [](int i) {
+    return fmt::format(R"({{"name": "P{}", "position": [{}, {}, 0], "components": [{{"type": "AI_Bird"}}],
+      "children": [{{"name": "Art", "components": [{{"type": "Animator", "fields": {{"controller": "BenchBird"}}}}]}}]}})",
+                       i, i % 100, i / 100);
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject);
+}
+BENCHMARK(BM_WorldPigeons)->Unit(benchmark::kMicrosecond);
+
+// A sky that spawns and expires copies steadily: 20 drifting spawners, each
+// making a copy of a one-sprite template every frame that lives half a
+// second (600 live copies, 20 made and 20 destroyed per frame). The
+// allocations per frame are those of making and removing copies; the time
+// per frame is mostly the 20 copies built from their template.
+void BM_WorldSkySpawns(benchmark::State& state) {
+  Loaded loaded;
+  constexpr int kSpawners = 20;
+  const std::string templates =
+      R"("templates": {"BenchCloud": {"name": "Cloud", "components": [{"type": "SpriteRenderer"}]}}, )";
+  const auto path = WriteScene("WorldSky", kSpawners, [](int i) {
+    return Placed(i, R"({"type": "RandomTranslateLerp", "fields": {"_movingObjectTypes": [
+      {"_viewPrefab": "BenchCloud", "_spawnChanceFactor": 1, "_lifeTime": 0.5}],
+      "_scrollDirection": [-2, 0], "_minSpawnInterval": 0.0166, "_maxSpawnInterval": 0.0166}})");
+  });
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(1, templates);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  if (!Load(state, path, false, loaded)) return;
+  for (int i = 0; i < 60; ++i) loaded.step();  // the first copies expire: a steady state
+  MeasureFrames(state, loaded, kSpawners, nullptr);
+  state.counters["live_copies"] = double(loaded.engine->ObjectCount());
+}
+BENCHMARK(BM_WorldSkySpawns)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

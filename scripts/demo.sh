@@ -11,4 +11,4 @@ cmake --build --preset default -j"$(nproc)" --target vellquarin
 # A fresh data directory each time, so earlier runs' saves and settings don't change this one.
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
-./build/default/vellquarin run scenes/demo/game.json --input scenes/demo/play.input --seconds 26 --seed 1 --data-dir "$data" "$@"
+./build/default/vellquarin run scenes/demo/game.json --input scenes/demo/play.input --seconds 28 --seed 1 --data-dir "$data" "$@"

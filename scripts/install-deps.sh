@@ -6,7 +6,10 @@ packages=(
   nlohmann-json3-dev libglm-dev libfmt-dev libstb-dev libcli11-dev libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev xvfb xauth
+  fonts-dejavu-core
   vorbis-tools
+  python3 python3-jsonschema  # the schema test validates the shipped files
+  clang-14 libclang-rt-14-dev libfuzzer-14-dev  # scripts/fuzz.sh: libFuzzer targets with the sanitizers
 )
 missing=()
 for p in "${packages[@]}"; do

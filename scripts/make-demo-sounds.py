@@ -128,6 +128,12 @@ def birdsong():
     return render(12.0, f)
 
 
+def hum():
+    # A steady hum for the mixer room: 220 Hz with its octave, 1 s (whole
+    # cycles, so it loops without a click), at an even level to measure.
+    return render(1.0, lambda t: 0.3 * tone(220, t) + 0.1 * tone(440, t))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_wav("hit.wav", hit())
@@ -135,6 +141,7 @@ def main():
     write_wav("fox_up.wav", pop(True))
     write_wav("fox_down.wav", pop(False))
     write_wav("click.wav", click())
+    write_wav("hum.wav", hum())
     write_ogg("music.ogg", music())
     write_ogg("birdsong.ogg", birdsong())
 

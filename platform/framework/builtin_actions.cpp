@@ -164,7 +164,6 @@ float ActionCallOperation::Run() {
     ctx.file = Where("ActionCallOperation");
     ctx.objectPath = o->Path();
     ctx.component = component;
-    ctx.field = operation;
     engine::InvokeOperation(*c, c->type(), operation, args, ctx);
     return 0.f;
   }
@@ -398,7 +397,8 @@ std::string ValueText(const Variable& v) {
   return {};
 }
 
-// Replaces {global:ID} and {local:ID}; anything else stays as written.
+// Replaces {global:ID} and {local:ID} (a variable that is not there by the marker); anything else stays
+// as written.
 std::string Expand(const std::string& text) {
   std::string out;
   size_t at = 0;
@@ -416,7 +416,12 @@ std::string Expand(const std::string& text) {
     const bool known = (scope == "global" || scope == "local") && end && *end == '\0' && id >= 0;
     const Variable* v = known ? LookUp(scope == "global" ? VariableScope::Global : VariableScope::Local, int(id), false)
                               : nullptr;
-    out += v ? ValueText(*v) : text.substr(open, close - open + 1);
+    if (v)
+      out += ValueText(*v);
+    else if (known)
+      out += fmt::format(ActionLog::kMissingMarker, scope, id);
+    else
+      out += text.substr(open, close - open + 1);
     at = close + 1;
   }
   return out + text.substr(at);
@@ -438,6 +443,18 @@ ActionSaveGame::ActionSaveGame() {
 float ActionSaveGame::Run() {
   const std::string name = !label.empty() ? label : (id == 0 ? std::string(SaveStore::kAutosaveLabel) : fmt::format("Save {}", id));
   if (!SaveStore::Current().Save(id, name)) Log::Error(fmt::format("Save: Save the game: slot {} was not saved.", id));
+  return 0.f;
+}
+
+// ------------------------------------------------------------ ActionLoadGame
+
+ActionLoadGame::ActionLoadGame() {
+  Describe(*this, "Save: Load the game", "Loads the save in a slot (0: the autosave).", kCategoryScene);
+}
+
+float ActionLoadGame::Run() {
+  // The save system writes why when there is nothing to load.
+  if (!SaveStore::Current().Load(id)) Log::Error(fmt::format("Save: Load the game: slot {} was not loaded.", id));
   return 0.f;
 }
 
@@ -538,6 +555,7 @@ VQ_ELEMENT(ActionSetVariable) {
   t.Field("value", &ActionSetVariable::value);
   t.Field("parameterID", &ActionSetVariable::parameterID);
   t.Field("change", &ActionSetVariable::change);
+  t.Writes(engine::VariableIn("variable", "scope", "byPosition"));
 }
 
 VQ_ELEMENT(ActionCallOperation) {
@@ -564,6 +582,7 @@ VQ_ELEMENT(ActionRunList) {
 VQ_ELEMENT(ActionChangeScene) {
   t.Field("scene", &ActionChangeScene::scene);
   t.Field("forceReload", &ActionChangeScene::forceReload);
+  t.Needs(engine::NamedIn(engine::NeedKind::Scene, "scene"), "the scene changed to");
 }
 
 VQ_ELEMENT(ActionPlaySound) {
@@ -584,12 +603,15 @@ VQ_ELEMENT(ActionSpeech) {
   t.Field("audio", &ActionSpeech::audio);
   t.Field("duration", &ActionSpeech::duration);
   t.Field("isBackground", &ActionSpeech::isBackground);
+  t.Reads(engine::NamedIn(engine::NeedKind::SpeechLine, "lineID"), "the line said (-1: just the text)");
 }
 
 VQ_ELEMENT(ActionSaveGame) {
   t.Field("id", &ActionSaveGame::id);
   t.Field("label", &ActionSaveGame::label);
 }
+
+VQ_ELEMENT(ActionLoadGame) { t.Field("id", &ActionLoadGame::id); }
 
 VQ_ELEMENT(ActionCheckVariable) {
   t.Field("scope", &ActionCheckVariable::scope);
@@ -599,11 +621,15 @@ VQ_ELEMENT(ActionCheckVariable) {
   t.Field("value", &ActionCheckVariable::value);
   t.Field("ifTrue", &ActionCheckVariable::ifTrue);
   t.Field("ifFalse", &ActionCheckVariable::ifFalse);
+  t.Reads(engine::VariableIn("variable", "scope", "byPosition"));
+  t.Needs(engine::NamedIn(engine::NeedKind::ActionList, "ifTrue"), "run when the comparison holds");
+  t.Needs(engine::NamedIn(engine::NeedKind::ActionList, "ifFalse"), "run when it does not");
 }
 
 VQ_ELEMENT(ActionLog) {
   t.Field("text", &ActionLog::text);
   t.Field("isError", &ActionLog::isError);
+  t.Reads(engine::NamedIn(engine::NeedKind::LogText, "text"), "the variables its placeholders show");
 }
 
 VQ_ELEMENT(ActionSetGameState) { t.Field("state", &ActionSetGameState::state); }
@@ -612,6 +638,7 @@ VQ_ELEMENT(ActionMenu) {
   t.Field("menu", &ActionMenu::menu);
   t.Field("change", &ActionMenu::change);
   t.Field("fadeSeconds", &ActionMenu::fadeSeconds);
+  t.Needs(engine::NamedIn(engine::NeedKind::Menu, "menu"), "the menu turned on or off");
 }
 
 }  // namespace framework

@@ -210,10 +210,25 @@ class ActionSaveGame : public Action {
   void Skip() override { Run(); }
 };
 
+// Loads the save in slot `id` (0: the autosave), as the save system's load
+// with that id: the saved scene loads and the rest is restored as it starts.
+class ActionLoadGame : public Action {
+ public:
+  int id = 0;
+
+  ActionLoadGame();
+  float Run() override;
+  void Skip() override { Run(); }
+};
+
 // Writes a line to the log. "{global:ID}" and "{local:ID}" in the text are
-// replaced by that variable's value, so lists can report what happened.
+// replaced by that variable's value, so lists can report what happened; a
+// variable the game or scene does not have shows as "[no global ID]" or
+// "[no local ID]" (and the lookup writes its own error line).
 class ActionLog : public Action {
  public:
+  static constexpr const char* kMissingMarker = "[no {} {}]";  // scope, id
+
   std::string text;
   bool isError = false;
 

@@ -207,6 +207,17 @@ VQ_COMPONENT(Path) {
   t.Field("loop", &Path::loop);
 }
 
+void Character::ReportState(nlohmann::json& out) const {
+  out["moveSpeed"] = moveSpeed_;
+  out["running"] = running_;
+  out["look"] = {look_.x == 0.f ? 0.f : look_.x, look_.y == 0.f ? 0.f : look_.y, look_.z == 0.f ? 0.f : look_.z};
+  out["speaking"] = speaking_;
+  out["player"] = IsPlayer();
+  out["followingPath"] = IsFollowingPath();
+  out["targetNode"] = target_;
+  out["stepSoundOn"] = stepSoundOn_;
+}
+
 VQ_COMPONENT(Character) {
   t.Field("walkSpeed", &Character::walkSpeed);
   t.Field("runSpeed", &Character::runSpeed);

@@ -86,6 +86,8 @@ class Character : public engine::Component {
   // --- ticks
   void OnCreate() override;
   void OnTick() override;
+  // Move speed, running, facing, speaking, the player flag and the path's next node.
+  void ReportState(nlohmann::json& out) const override;
   void OnDisable() override;
 
  private:

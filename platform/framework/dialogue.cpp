@@ -29,6 +29,18 @@ DialogueState::DialogueState(engine::Engine& engine) : engine_(engine) {}
 
 DialogueState& DialogueState::Current() { return engine::Engine::Current().Service<DialogueState>(); }
 
+namespace {
+
+// Characters, not bytes: UTF-8 continuation bytes (10xxxxxx) do not count, so
+// a Japanese line lasts as long as it reads.
+size_t CharacterCount(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
 int DialogueState::Say(const SpeechRequest& request) {
   if (speaking_) End(false);
   const Languages& languages = engine_.Service<Languages>();
@@ -53,12 +65,13 @@ int DialogueState::Say(const SpeechRequest& request) {
   double duration = request.duration;
   if (!(duration > 0.0)) duration = audioLength;
   if (!(duration > 0.0))
-    duration = std::max(double(settings.speechMinimumSeconds), double(settings.speechSecondsPerCharacter) * double(s.text.size()));
+    duration = std::max(double(settings.speechMinimumSeconds),
+                        double(settings.speechSecondsPerCharacter) * double(CharacterCount(s.text)));
   s.startTime = now;
   s.endTime = now + duration;
   s.audioEndTime = now + audioLength;
 
-  history_.push_back({engine_.frameCount(), now, s.speakerName, s.lineID, s.text, false});
+  history_.push_back({engine_.frameCount(), now, s.speakerName, s.lineID, s.text, false, options.language()});
   current_ = std::move(s);
   speaking_ = true;
   audioPlaying_ = audioLength > 0.0;

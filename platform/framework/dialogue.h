@@ -58,6 +58,7 @@ struct SaidLine {
   int lineID = -1;
   std::string text;
   bool skipped = false;  // ended early by a skip
+  int language = 0;      // the language it was shown in
 };
 
 class DialogueState : public engine::EngineService {

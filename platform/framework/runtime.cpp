@@ -1,5 +1,8 @@
 #include "platform/framework/runtime.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <fmt/format.h>
 
 #include "platform/engine/core/authored.h"
@@ -8,6 +11,7 @@
 #include "platform/framework/action_list.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/options.h"
+#include "platform/framework/pointer_clicks.h"
 #include "platform/framework/save_system.h"
 
 namespace framework {
@@ -59,6 +63,17 @@ bool Runtime::Load(const std::filesystem::path& target, engine::Diagnostics& out
   auto game = engine::LoadGame(engine_, target, out);
   if (!game) return false;
   const std::string file = game->path.string();
+  // A misspelt section ("startscene", "sceens") would otherwise be ignored without a word.
+  static constexpr std::string_view kGameKeys[] = {"name",     "scenes",    "startScene", "globals",  "templates", "assets",
+                                                   "bindings", "languages", "settings",   "speech",   "comment"};
+  if (game->root.contains("scenes"))
+    for (const auto& [key, value] : game->root.items())
+      if (std::find(std::begin(kGameKeys), std::end(kGameKeys), key) == std::end(kGameKeys)) {
+        std::string known;
+        for (std::string_view k : kGameKeys) known += fmt::format("{}{}", known.empty() ? "" : ", ", k);
+        out.Error(file, "/" + key, fmt::format("unknown key \"{}\" in a game file (it may have: {})", key, known));
+      }
+  if (out.size() != before) return false;
 
   if (game->root.contains("globals")) {
     const size_t at = out.size();
@@ -90,7 +105,7 @@ void Runtime::Start() {
   UseDataDir();
   engine_.Service<Options>().LoadSaved();  // what the player chose in earlier runs
   engine::Engine::RunProgramStart();
-  if (game_) engine_.LoadSceneNow(game_->startScene);
+  if (game_) engine_.LoadSceneNow(startScene.empty() ? game_->startScene : startScene);
 }
 
 void Runtime::UseDataDir() {
@@ -110,7 +125,10 @@ void Runtime::Step(double delta) { engine_.Step(delta); }
 
 void Runtime::SampleInput(double delta) {
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
+  if (beforeSample) beforeSample(engine_.realTime(), input_.GetDevices());
   input_.BeginFrame(delta);
+  engine_.Service<InterfacePointer>().Update();
+  interface_.Update(engine_, input_);
 }
 
 namespace {
@@ -150,12 +168,16 @@ void Runtime::Call(const std::string& objectPath, const std::string& component, 
     Log::Error(fmt::format("{}: '{}' has no component '{}'.", where, objectPath, component));
     return;
   }
-  std::vector<engine::Json> values(args.begin(), args.end());
+  // Each argument is JSON text (a number, true, [0,1], {"x":1}, "a string"); words that are not JSON are strings.
+  std::vector<engine::Json> values;
+  for (const std::string& a : args) {
+    engine::Json v = engine::Json::parse(a, nullptr, /*allow_exceptions=*/false);
+    values.push_back(v.is_discarded() ? engine::Json(a) : std::move(v));
+  }
   engine::ReadContext ctx;
   ctx.file = where;
   ctx.objectPath = o->Path();
   ctx.component = component;
-  ctx.field = operation;
   ctx.fromText = true;
   engine::InvokeOperation(*target, target->type(), operation, values, ctx);
 }

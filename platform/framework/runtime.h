@@ -13,6 +13,7 @@
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/scene_file.h"
+#include "platform/framework/interface_input.h"
 #include "platform/framework/variables.h"
 #include "platform/input/input_script.h"
 #include "platform/input/input_system.h"
@@ -37,6 +38,8 @@ class Runtime : public input::ScriptHooks {
   bool Load(const std::filesystem::path& target, engine::Diagnostics& out);
   // Runs the program-start hooks once and loads the start scene.
   void Start();
+  // When set before Start, the scene loaded in place of the game's start scene.
+  std::string startScene;
 
   // The input script replayed from the next frame on.
   void SetScript(input::InputScript script);
@@ -55,6 +58,10 @@ class Runtime : public input::ScriptHooks {
   std::function<std::string()> gameStateName;
   // Runs an action list by name (the framework's action lists install this).
   std::function<bool(const std::string& name)> runActionList;
+  // Called in each Step after the input script's due events and just before
+  // the devices are sampled, with the frame's real clock: what the frame will
+  // read is in the devices then (the windowed player records it there).
+  std::function<void(double realTime, const input::Devices& devices)> beforeSample;
 
   // input::ScriptHooks
   void Call(const std::string& objectPath, const std::string& component, const std::string& operation,
@@ -78,6 +85,7 @@ class Runtime : public input::ScriptHooks {
   Variables variables_;
   std::optional<engine::GameFile> game_;
   std::map<std::string, VariableList> sceneLocals_;
+  InterfaceInput interface_;  // menus answering the engine's input
   std::unique_ptr<input::ScriptedDevice> device_;
   int sceneStartingToken_ = 0;
   int variablesToken_ = 0;

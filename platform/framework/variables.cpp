@@ -13,6 +13,7 @@
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/run_record.h"
 
 namespace framework {
 namespace {
@@ -148,6 +149,30 @@ void Variable::Changed() {
   if (Variables* owner = binding_.owner) owner->Notify(*this, binding_.global);
 }
 
+nlohmann::json Variable::ValueJson(int language) const {
+  switch (type) {
+    case VariableType::Boolean: return booleanValue_;
+    case VariableType::Integer: return integerValue_;
+    case VariableType::Float: return floatValue_;
+    case VariableType::Text: break;
+  }
+  return language <= 0 ? textValue_ : TextValue(language);
+}
+
+engine::RunRecord* Variable::NoteBefore(nlohmann::json& before, int language) const {
+  engine::RunRecord* record = binding_.owner ? engine::RunRecord::Active() : nullptr;
+  if (record) before = ValueJson(language);
+  return record;
+}
+
+void Variable::NoteAfter(engine::RunRecord* record, nlohmann::json before, int language) const {
+  if (!record) return;
+  nlohmann::json entry = {{"scope", binding_.global ? "global" : "local"}, {"id", id}, {"old", std::move(before)},
+                          {"new", ValueJson(language)}};
+  if (language > 0) entry["language"] = language;
+  record->Add("variableWrites", std::move(entry));
+}
+
 bool Variable::BooleanValue() const {
   switch (type) {
     case VariableType::Boolean: return booleanValue_;
@@ -195,6 +220,8 @@ std::string Variable::TextValue(int language) const {
 }
 
 bool Variable::SetBooleanValue(bool value) {
+  nlohmann::json before;
+  engine::RunRecord* record = type == VariableType::Text ? nullptr : NoteBefore(before);
   bool changed = false;
   switch (type) {
     case VariableType::Boolean: changed = Assign(booleanValue_, value); break;
@@ -202,11 +229,14 @@ bool Variable::SetBooleanValue(bool value) {
     case VariableType::Float: changed = Assign(floatValue_, value ? 1.0f : 0.0f); break;
     case VariableType::Text: return RefuseWrite(*this, "a bool value");
   }
+  NoteAfter(record, std::move(before));
   if (changed) Changed();  // last: a listener may replace the list this variable lives in
   return true;
 }
 
 bool Variable::SetIntegerValue(int value) {
+  nlohmann::json before;
+  engine::RunRecord* record = type == VariableType::Text ? nullptr : NoteBefore(before);
   bool changed = false;
   switch (type) {
     case VariableType::Boolean: changed = Assign(booleanValue_, value != 0); break;
@@ -214,6 +244,7 @@ bool Variable::SetIntegerValue(int value) {
     case VariableType::Float: changed = Assign(floatValue_, static_cast<float>(value)); break;
     case VariableType::Text: return RefuseWrite(*this, "an int value");
   }
+  NoteAfter(record, std::move(before));
   if (changed) Changed();
   return true;
 }
@@ -222,6 +253,8 @@ bool Variable::SetFloatValue(float value) {
   if (type == VariableType::Text) return RefuseWrite(*this, "a float value");
   // NaN and infinity have no place in saves or the report.
   if (!std::isfinite(value)) return RefuseWrite(*this, "a non-finite value");
+  nlohmann::json before;
+  engine::RunRecord* record = NoteBefore(before);
   bool changed = false;
   switch (type) {
     case VariableType::Boolean: changed = Assign(booleanValue_, value != 0.0f); break;
@@ -229,6 +262,7 @@ bool Variable::SetFloatValue(float value) {
     case VariableType::Float: changed = Assign(floatValue_, value); break;
     case VariableType::Text: break;
   }
+  NoteAfter(record, std::move(before));
   if (changed) Changed();
   return true;
 }
@@ -240,14 +274,18 @@ bool Variable::SetTextValue(std::string_view text, int language) {
     return false;
   }
   // A missing translation reads like an empty one: clearing it changes nothing.
-  if (language > 0 && size_t(language) > translations.size() && text.empty()) return true;
+  nlohmann::json before;
+  engine::RunRecord* record = NoteBefore(before, language);
+  if (language > 0 && size_t(language) > translations.size() && text.empty())
+    return NoteAfter(record, std::move(before), language), true;
   std::string& slot = [&]() -> std::string& {
     if (language <= 0) return textValue_;
     if (translations.size() < size_t(language)) translations.resize(size_t(language));
     return translations[language - 1];
   }();
-  if (slot == text) return true;
+  if (slot == text) return NoteAfter(record, std::move(before), language), true;
   slot.assign(text);
+  NoteAfter(record, std::move(before), language);
   Changed();
   return true;
 }
@@ -369,10 +407,8 @@ bool ReadValue(const json& value, Variable& variable, const engine::ReadContext&
       return engine::Codec<int>::Read(value, v, at) && variable.SetIntegerValue(v);
     }
     case VariableType::Float: {
-      double v = 0.0;
-      if (!engine::ReadNumber(value, v, at)) return false;
-      if (!std::isfinite(float(v))) return at.Fail("expected a number in float range, got " + value.dump()), false;
-      return variable.SetFloatValue(float(v));
+      float v = 0.f;
+      return engine::ReadFloat(value, v, at) && variable.SetFloatValue(v);
     }
     case VariableType::Text: {
       std::string v;

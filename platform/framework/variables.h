@@ -17,6 +17,10 @@ namespace engine {
 struct ReadContext;
 }
 
+namespace engine {
+class RunRecord;
+}
+
 namespace framework {
 
 class Variables;
@@ -75,6 +79,12 @@ struct Variable {
   friend class VariableList;
   friend class Variables;
   void Changed();  // tells the bound manager, if any
+  // Writes of a story variable go to the run's record (engine::RunRecord)
+  // with the value before and after: NoteBefore gives the record (null when
+  // none is kept or the variable is detached) and the value before.
+  engine::RunRecord* NoteBefore(nlohmann::json& before, int language = 0) const;
+  void NoteAfter(engine::RunRecord* record, nlohmann::json before, int language = 0) const;
+  nlohmann::json ValueJson(int language = 0) const;
 
   bool booleanValue_ = false;
   int integerValue_ = 0;

@@ -1,13 +1,18 @@
 #include "platform/input/input_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "platform/engine/core/device_clock.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/input/input_system.h"
 
 namespace input {
@@ -18,6 +23,7 @@ struct Token {
   size_t begin = 0;  // offsets in the line, quotes included
   size_t end = 0;
   bool quoted = false;
+  bool json = false;  // an array or object: [ ... ] or { ... }
 };
 
 struct VerbInfo {
@@ -88,6 +94,29 @@ std::string Tokenize(std::string_view line, std::vector<Token>& out, size_t& col
       if (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
         return column = i, "a closing double quote must be followed by a space";
       }
+    } else if (line[i] == '[' || line[i] == '{') {
+      // A JSON array or object: one argument up to its closing bracket, spaces,
+      // quotes and '#' inside included (the verb checks that it is JSON).
+      int depth = 0;
+      bool inString = false;
+      while (i < line.size()) {
+        const char c = line[i];
+        token.text += c;
+        ++i;
+        if (inString) {
+          if (c == '\\' && i < line.size()) token.text += line[i++];
+          else if (c == '"') inString = false;
+        } else if (c == '"') {
+          inString = true;
+        } else if (c == '[' || c == '{') {
+          ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+          break;
+        }
+      }
+      token.json = true;
+      if (i < line.size() && !IsSpace(line[i]) && line[i] != '#')
+        return column = i, "a JSON argument must be followed by a space";
     } else {
       while (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
         if (line[i] == '"') return column = i, "a double quote may only start an argument";
@@ -190,7 +219,8 @@ class LineParser {
   std::string FrameRate() {
     double f = 0.0;
     if (auto error = Number(0, "F", f); !error.empty()) return error;
-    if (!(f > 0.0) || f > 10000.0) return fmt::format("bad F \"{}\": frames per second above 0, at most 10000", args_[0].text);
+    if (!(f >= kMinFrameRate) || f > kMaxFrameRate)
+      return fmt::format("bad F \"{}\": frames per second from {} to {}", args_[0].text, kMinFrameRate, kMaxFrameRate);
     event_.value = float(f);
     return {};
   }
@@ -281,7 +311,15 @@ class LineParser {
     }
     event_.text = target.substr(0, dot);
     event_.operation = target.substr(dot + 1);
-    for (size_t i = 2; i < args_.size(); ++i) event_.args.push_back(args_[i].text);
+    // Arguments are kept as JSON text: arrays, objects, numbers, true, false and null as
+    // written; a quoted argument or a bare word is a string.
+    for (size_t i = 2; i < args_.size(); ++i) {
+      const Token& a = args_[i];
+      if (a.json && !nlohmann::json::accept(a.text))
+        return Bad(i, fmt::format("bad argument {}: not valid JSON", a.text));
+      const bool asJson = a.json || (!a.quoted && nlohmann::json::accept(a.text));
+      event_.args.push_back(asJson ? a.text : nlohmann::json(a.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
     return {};
   }
 
@@ -304,6 +342,30 @@ class LineParser {
   ScriptEvent& event_;
 };
 
+// Where `text` stops being UTF-8 (the offset of the first byte that does not
+// belong); npos when all of it is. Overlong forms, surrogates and code points
+// past U+10FFFF do not belong.
+size_t FirstNonUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    const unsigned c = byte(i);
+    size_t n = 0;
+    unsigned low = 0x80, high = 0xbf;  // the range of the second byte
+    if (c < 0x80) n = 1;
+    else if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, low = c == 0xe0 ? 0xa0 : 0x80, high = c == 0xed ? 0x9f : 0xbf;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, low = c == 0xf0 ? 0x90 : 0x80, high = c == 0xf4 ? 0x8f : 0xbf;
+    else return i;
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned b = byte(i + k);
+      if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xbf)) return i;
+    }
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
 // One line; "" when it is fine (or blank), else the problem, with the
 // 0-based offset in the line it is about in `column`.
 std::string ParseLine(std::string_view line, ScriptEvent& event, bool& isEvent, size_t& column) {
@@ -312,6 +374,12 @@ std::string ParseLine(std::string_view line, ScriptEvent& event, bool& isEvent, 
   column = 0;
   if (auto error = Tokenize(line, tokens, column); !error.empty()) return error;
   if (tokens.empty()) return {};
+  // Names, texts and arguments go into messages, JSON and the game as text: UTF-8 only (comments may hold anything).
+  for (const Token& t : tokens)
+    if (const size_t bad = FirstNonUtf8(t.text); bad != std::string_view::npos) {
+      column = t.begin + (t.quoted ? 1 : 0) + bad;
+      return fmt::format("not UTF-8 text (byte 0x{:02x})", static_cast<unsigned char>(t.text[bad]));
+    }
   isEvent = true;
   if (!ParseDouble(tokens[0].text, event.time) || event.time < 0.0) {
     column = tokens[0].begin;
@@ -342,9 +410,63 @@ std::string_view ScriptVerbName(ScriptVerb verb) {
   return "?";
 }
 
+namespace {
+
+// `#@ seed N`, `#@ fps F`, `#@ frames N`, `#@ scene NAME`, `#@ clock
+// DATE-TIME`: "" when the line is none of them or a good one, else what is
+// wrong with it.
+std::string ParseSessionLine(std::string_view line, InputScript::Session& session) {
+  while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+  if (line.substr(0, 2) != "#@") return {};
+  constexpr const char* kForm =
+      "a session line reads \"#@ seed N\", \"#@ fps F\", \"#@ frames N\", \"#@ scene NAME\" or \"#@ clock "
+      "YYYY-MM-DDTHH:MM:SS\"";
+  std::istringstream in{std::string(line.substr(2))};
+  std::string key, value, extra;
+  in >> key;
+  if (key == "scene") {  // the rest of the line: a scene's name may hold spaces
+    std::string name;
+    std::getline(in, name);
+    while (!name.empty() && IsSpace(name.front())) name.erase(name.begin());
+    while (!name.empty() && IsSpace(name.back())) name.pop_back();
+    if (name.empty()) return kForm;
+    session.scene = name;
+    return {};
+  }
+  in >> value;
+  if (key.empty() || value.empty() || (in >> extra)) return kForm;
+  char* end = nullptr;
+  errno = 0;
+  if (key == "seed") {
+    const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+    if (*end || errno || value[0] == '-') return fmt::format("bad seed \"{}\": expected a whole number, 0 or more", value);
+    session.seed = uint64_t(v);
+  } else if (key == "fps") {
+    const double v = std::strtod(value.c_str(), &end);
+    if (*end || !(v >= kMinFrameRate && v <= kMaxFrameRate))
+      return fmt::format("bad fps \"{}\": expected a number from {} to {}", value, kMinFrameRate, kMaxFrameRate);
+    session.fps = v;
+  } else if (key == "frames") {
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    if (*end || errno || v < 0 || v > 10'000'000)
+      return fmt::format("bad frames \"{}\": expected a whole number from 0 to 10000000", value);
+    session.frames = int64_t(v);
+  } else if (key == "clock") {
+    const auto start = engine::LocalDateTime::Parse(value);
+    if (!start) return fmt::format("bad clock \"{}\": expected a date and time YYYY-MM-DDTHH:MM:SS", value);
+    session.clock = start->ToString();
+  } else {
+    return fmt::format("unknown session line \"#@ {}\" (expected seed, fps, frames, scene or clock)", key);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool InputScript::Parse(std::string_view text, std::string_view fileName, InputScript& out,
                         engine::Diagnostics& problems) {
   std::vector<ScriptEvent> events;
+  Session session;
   int lineNumber = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -360,25 +482,28 @@ bool InputScript::Parse(std::string_view text, std::string_view fileName, InputS
       problems.Error(std::string(fileName), engine::TextPlace(lineNumber, int(column) + 1), std::move(error));
       return false;
     }
+    if (auto error = ParseSessionLine(line, session); !error.empty()) {
+      problems.Error(std::string(fileName), engine::TextPlace(lineNumber, 1), std::move(error));
+      return false;
+    }
     if (isEvent) events.push_back(std::move(event));
     start = end + 1;
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
   out.events_ = std::move(events);
+  out.session_ = session;
   out.fileName_ = std::string(fileName);
   return true;
 }
 
 bool InputScript::Load(const std::string& path, InputScript& out, engine::Diagnostics& problems) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    problems.Error(path, {}, "cannot open the input script");
+  std::string text;
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(path, engine::kMaxInputScriptBytes, text)) {
+    problems.Error(path, {}, problem.text);
     return false;
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  return Parse(text.str(), path, out, problems);
+  return Parse(text, path, out, problems);
 }
 
 bool InputScript::CheckNames(InputSystem& input, engine::Diagnostics& problems) const {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/engine.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
 

@@ -76,7 +76,7 @@ void ScriptedDevice::ApplyEvent(const ScriptEvent& e, InputSystem& input, Script
   const Target target{e.verb, e.name};
   const auto unknown = [&](std::string_view what) {
     const engine::Diagnostic d{script_.FileName(), engine::TextPlace(e.line, e.column), {}, {}, {},
-                               fmt::format("unknown {} \"{}\"; the line is skipped", what, e.name)};
+                               fmt::format("unknown {} \"{}\"; the line is skipped", what, e.name), {}};
     engine::Log::Error(d.Text());
   };
   if (IsButtonVerb(e.verb)) {

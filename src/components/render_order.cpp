@@ -38,6 +38,7 @@ int TerribleLayerFix::_counter = 0;
 // Program start, for the counter, is the start of a run: each engine starts one.
 [[maybe_unused]] static const bool kLayerFixReset = [] {
   engine::Engine::AddResetHook([] { TerribleLayerFix::_counter = 0; });
+  engine::Engine::AddClassValues("TerribleLayerFix", [] { return nlohmann::json{{"_counter", TerribleLayerFix::_counter}}; });
   return true;
 }();
 

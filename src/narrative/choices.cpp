@@ -98,6 +98,8 @@ void Choices::OnTick() {
 }
 
 void Choices::PickChoice(bool inRightChoice) {
+  picked_ = true;
+  pickedRight_ = inRightChoice;
   auto& vars = framework::Variables::Current();
   vars.SetGlobalBool(kChoiceMadeVariable, true);
   vars.SetGlobalBool(kRightPickedVariable, inRightChoice);
@@ -232,14 +234,24 @@ VQ_COMPONENT(Choices) {
   t.Field("_minPitch", &Choices::_minPitch);
   t.Field("_choiceProgress", &Choices::_choiceProgress);
   t.Operation("PickChoice", &Choices::PickChoice);
+  t.Writes(engine::GlobalVariable(kChoiceMadeVariable), "true once a side is picked");
+  t.Writes(engine::GlobalVariable(kRightPickedVariable), "whether the right side was picked");
+  t.Reads(engine::GlobalVariable(kAberrationPulseVariable), "1: the chromatic aberration pulses");
+  t.Reads(engine::Named(engine::NeedKind::Tag, kEffectCamerasTag), "the effect cameras, switched off on a pick");
+  t.State("progress", &Choices::_choiceProgress);
+  t.State("picked", &Choices::picked);
+  t.State("pickedRight", &Choices::pickedRight);
 }
 
 VQ_COMPONENT(ChoiceButton) {
   t.Field("_textID", &ChoiceButton::_textID);
   t.Operation("ChangeButtonTextID", &ChoiceButton::ChangeButtonTextID);
+  t.Reads(engine::NamedIn(engine::NeedKind::SpeechLine, "_textID"), "the line shown on the button");
 }
 
-VQ_COMPONENT(ChoiceEffectPostFXSetter) {}
+VQ_COMPONENT(ChoiceEffectPostFXSetter) {
+  t.Reads(engine::Named(engine::NeedKind::ObjectName, kMainCameraName), "its filters are mirrored onto this camera");
+}
 
 VQ_COMPONENT(MessyChoiceEffect) {
   t.Field("maxOffset", &MessyChoiceEffect::maxOffset);
@@ -248,6 +260,7 @@ VQ_COMPONENT(MessyChoiceEffect) {
   t.Field("offsetAmount", &MessyChoiceEffect::offsetAmount);
   t.Field("goingDown", &MessyChoiceEffect::goingDown);
   t.Field("fx_ab", &MessyChoiceEffect::fx_ab);
+  t.Reads(engine::Named(engine::NeedKind::ObjectName, kMainCameraName), "its chromatic aberration filter");
 }
 
 }  // namespace game

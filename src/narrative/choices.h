@@ -48,12 +48,16 @@ class Choices : public engine::Component {
   void OnDestroy() override;
 
   void PickChoice(bool inRightChoice);
+  bool picked() const { return picked_; }        // a side was picked in this widget's life
+  bool pickedRight() const { return pickedRight_; }
 
   static engine::Sequence _StartSlowmo(std::shared_ptr<SlowMotion> state);
   static engine::Sequence _EndSlowmo(std::shared_ptr<SlowMotion> state);
 
  private:
   std::shared_ptr<SlowMotion> slowMotion_ = std::make_shared<SlowMotion>();
+  bool picked_ = false;
+  bool pickedRight_ = false;
 };
 
 // The label of one half: a translated speech line.

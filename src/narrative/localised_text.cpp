@@ -214,6 +214,7 @@ engine::Sequence FadePresentationText::StartFading(float time) {
 VQ_COMPONENT(Fw_TranslateText) {
   t.Field("_targetVariableIndex", &Fw_TranslateText::_targetVariableIndex);
   t.Field("_text", &Fw_TranslateText::_text);
+  t.Reads(engine::NamedIn(engine::NeedKind::SpeechLine, "_targetVariableIndex"), "the line shown");
 }
 
 VQ_COMPONENT(FixText) {

@@ -294,6 +294,8 @@ VQ_COMPONENT(Slider_Bar) {
   t.Field("OnFillChanged", &Slider_Bar::OnFillChanged);
   t.Operation("StepIncrease", &Slider_Bar::StepIncrease);
   t.Operation("StepDecrease", &Slider_Bar::StepDecrease);
+  t.Operation("SetFillAmount", &Slider_Bar::SetFillAmount);  // any caller may set it, as the steps do
+  t.State("fillAmount", &Slider_Bar::fillAmount);
 }
 
 VQ_COMPONENT(Slider_Images) {

@@ -164,7 +164,7 @@ void JustMoveHorizontally::OnTick() {
 }
 
 void JustMoveHorizontally::PlayerRule(Vector3& pos) {
-  const framework::Character* p = player.get();
+  const framework::Character* p = Require(player, "player");
   if (!p) return;
   if (PlayerSpeed(*p) > 0.f) {
     if (IsFog) {

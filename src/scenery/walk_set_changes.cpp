@@ -131,6 +131,10 @@ int WalkChangeBush::previousWalkPlant = 0;
     WalkChangeBush::previousWalkBush = 0;
     WalkChangeBush::previousWalkPlant = 0;
   });
+  engine::Engine::AddClassValues("WalkChangeBush", [] {
+    return nlohmann::json{{"previousWalkBush", WalkChangeBush::previousWalkBush},
+                          {"previousWalkPlant", WalkChangeBush::previousWalkPlant}};
+  });
   return true;
 }();
 
@@ -165,6 +169,8 @@ int WalkCarSpriteChange::previousCar = 0;
 
 [[maybe_unused]] static const bool kCarReset = [] {
   engine::Engine::AddResetHook([] { WalkCarSpriteChange::previousCar = 0; });
+  engine::Engine::AddClassValues("WalkCarSpriteChange",
+                                 [] { return nlohmann::json{{"previousCar", WalkCarSpriteChange::previousCar}}; });
   return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "src/shell/ingame_menu.h"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "platform/engine/core/authored.h"
@@ -36,7 +38,9 @@ int IngameMenu::_openCount = 0;
 void IngameMenu::OnEnable() {
   ++_openCount;
   framework::Variables::Current().SetGlobalBoolAtPosition(MENU_OPEN_POSITION, true);
-  RaiseIfHeard(framework::Events::Current().gamePaused);
+  // Raised here only when the framework is not paused: its pause and unpause raise them.
+  raisedPaused_ = !framework::StateHandler::Current().IsPaused();
+  if (raisedPaused_) RaiseIfHeard(framework::Events::Current().gamePaused);
   framework::PlayerControls& controls = framework::PlayerControls::Current();
   controls.leftLocked = true;
   controls.rightLocked = true;
@@ -51,7 +55,7 @@ void IngameMenu::OnDisable() {
   if (_openCount > 0) --_openCount;
   // Free, so it outlives the menu object it is started from.
   engine::Engine::Current().scheduler().StartFree(_ReleaseControls());
-  RaiseIfHeard(framework::Events::Current().gameUnpaused);
+  if (std::exchange(raisedPaused_, false)) RaiseIfHeard(framework::Events::Current().gameUnpaused);
   framework::Variables::Current().SetGlobalBoolAtPosition(MENU_OPEN_POSITION, false);
 }
 
@@ -85,12 +89,14 @@ void IngameMenuOpener::Open() {
   SceneObject* copy = engine::Engine::Current().Clone(*pattern, &object(), false);
   if (!copy) return;
   open_ = copy;
-  copy->SetActive(true);
+  // Paused first: the framework's pause raises game-paused, so the menu coming
+  // on does not raise it a second time.
   framework::StateHandler& state = framework::StateHandler::Current();
   if (_pausesGame && !state.IsPaused()) {
     pausedGame_ = true;
     state.Pause();
   }
+  copy->SetActive(true);
 }
 
 void IngameMenuOpener::Close() {

@@ -42,6 +42,7 @@ class IngameMenu : public engine::Component {
 
  private:
   static int _openCount;
+  bool raisedPaused_ = false;  // this opening raised game-paused, so its closing raises game-unpaused
 };
 
 // Shows a fresh copy of the authored in-game menu on "Menu" (or when bound,

@@ -45,13 +45,15 @@ bool ChangeUILayout::SlowMotionAsked() {
 void ChangeUILayout::OnTick() {
   if (SlowMotionAsked() && AllowQuillosMessyCode) {
     const float scale = Time::TimeScale();
-    if (scale > _lowestTimeScale) Time::SetTimeScale(std::max(0.f, scale - _speed * Time::DeltaTime()));
-    endonce = false;
+    if (scale > _lowestTimeScale) {
+      Time::SetTimeScale(std::max(0.f, scale - _speed * Time::DeltaTime()));
+      endonce = false;  // only a slow-down makes a restore due
+    }
     return;
   }
   if (endonce) return;
-  // Through the framework's setter: during a pause it waits for the unpause instead of ending the pause.
-  framework::PlayerControls::Current().SetTimeScale(1.f);
+  // Exactly 1, at once, also during a pause.
+  Time::SetTimeScale(1.f);
   endonce = true;
 }
 

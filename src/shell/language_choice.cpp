@@ -122,7 +122,8 @@ void FontZoomer::OnDestroy() {
 }
 
 void FontZoomer::Zoom(bool zoomIn) {
-  if (!IsActiveAndEnabled()) return;  // a switched-off zoomer stays at its original size
+  // Tied to the object: on an inactive (or destroyed) object it does not run; a
+  // switched-off component still zooms (switching it off stops a running zoom).
   engine::Scheduler::Current().StartTagged(ZoomSequence(engine::Ref<FontZoomer>(this), zoomIn), Tag(),
                                            engine::TagMode::Replace, object().id());
 }

@@ -127,12 +127,14 @@ void CinematicsButton::SetActive(const engine::Ref<engine::SceneObject>& target,
 
 VQ_COMPONENT(TouchPauseButton) {
   t.Field("_scenesWithoutPauseButton", &TouchPauseButton::_scenesWithoutPauseButton);
+  t.Reads(engine::NamedIn(engine::NeedKind::Scene, "_scenesWithoutPauseButton"));
   t.Field("_image", &TouchPauseButton::_image);
   t.Field("_childImage", &TouchPauseButton::_childImage);
 }
 
 VQ_COMPONENT(TouchSkipButton) {
   t.Field("_scenesWithSkipButton", &TouchSkipButton::_scenesWithSkipButton);
+  t.Reads(engine::NamedIn(engine::NeedKind::Scene, "_scenesWithSkipButton"));
   t.Field("_image", &TouchSkipButton::_image);
   t.Field("_childImage", &TouchSkipButton::_childImage);
 }

@@ -148,7 +148,7 @@ void RandomTranslateLerp::SetSpeedMultiplier(float inMultiplier) {
 namespace {
 
 template <class T>
-void SpawnerFields(engine::TypeBuilder<T>& t) {
+void LerpSpawnerFields(engine::TypeBuilder<T>& t) {
   t.Field("_movingObjectTypes", &T::_movingObjectTypes);
   t.Field("_scrollDirection", &T::_scrollDirection);
   t.Field("_minSpawnInterval", &T::_minSpawnInterval);
@@ -165,7 +165,7 @@ void SpawnerFields(engine::TypeBuilder<T>& t) {
 }  // namespace
 
 VQ_COMPONENT(RandomTranslateLerp) {
-  SpawnerFields(t);
+  LerpSpawnerFields(t);
   t.Field("_allowConsecutiveSpawns", &RandomTranslateLerp::_allowConsecutiveSpawns);
   t.Operation("Pause", &RandomTranslateLerp::Pause);
   t.Operation("Unpause", &RandomTranslateLerp::Unpause);
@@ -174,7 +174,7 @@ VQ_COMPONENT(RandomTranslateLerp) {
   t.Operation("SetSpeedMultiplier", &RandomTranslateLerp::SetSpeedMultiplier);
 }
 
-VQ_COMPONENT(RandomTranslateLerpSpawnAtPrefabY) { SpawnerFields(t); }
+VQ_COMPONENT(RandomTranslateLerpSpawnAtPrefabY) { LerpSpawnerFields(t); }
 
 }  // namespace game
 

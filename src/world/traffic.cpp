@@ -164,7 +164,7 @@ void TwisterSlowDowner::OnTick() {
 namespace {
 
 template <class T>
-void SpawnerFields(engine::TypeBuilder<T>& t) {
+void TrafficSpawnerFields(engine::TypeBuilder<T>& t) {
   t.Field("_minSpawnDelay", &T::_minSpawnDelay);
   t.Field("_maxSpawnDelay", &T::_maxSpawnDelay);
   t.Field("_lifetime", &T::_lifetime);
@@ -177,7 +177,7 @@ void SpawnerFields(engine::TypeBuilder<T>& t) {
 
 VQ_COMPONENT(MovingObjectSpawner) {
   t.Field("_Speed", &MovingObjectSpawner::_Speed);
-  SpawnerFields(t);
+  TrafficSpawnerFields(t);
   t.Field("_objectsToSpawn", &MovingObjectSpawner::_objectsToSpawn);
   t.Field("OffsetSortingOrderLeft", &MovingObjectSpawner::OffsetSortingOrderLeft);
   t.Field("OffsetSortingOrderRight", &MovingObjectSpawner::OffsetSortingOrderRight);
@@ -187,7 +187,7 @@ VQ_COMPONENT(MovingObjectSpawner) {
 
 VQ_COMPONENT(CarSpawner) {
   t.Field("_carSpeed", &CarSpawner::_carSpeed);
-  SpawnerFields(t);
+  TrafficSpawnerFields(t);
   t.Field("_carsToSpawn", &CarSpawner::_carsToSpawn);
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,8 @@ using nlohmann::json;
 
 constexpr int kKills = 120;
 constexpr int kLongestWaitMs = 60;  // the first run's start takes a few, every frame after it writes
+// A slower build (the sanitizers) starts more slowly: kills are spread over
+// twice the clean run's length when that is longer.
 
 // Two scenes that hand over to each other every frame; each flips a
 // preference (written before every change of scene), adds one to the
@@ -117,9 +120,12 @@ class KillDuringSave : public ::testing::Test {
 
 TEST_F(KillDuringSave, EveryFileIsTheOldOrTheNewVersion) {
   // A clean run first: what complete files look like.
+  const auto started = std::chrono::steady_clock::now();
   const pid_t first = Spawn("4");
   ASSERT_GT(first, 0);
   const int status = Wait(first);
+  const auto cleanRun = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const uint64_t longestWaitUs = std::max<uint64_t>(kLongestWaitMs * 1000, 2 * uint64_t(cleanRun.count()));
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(root / "stderr.txt");
   std::map<std::string, std::string> picture;  // the screenshot of a slot is the same picture every time
   for (const char* name : {"Vellquarin_1.png", "Vellquarin_2.png"}) picture[name] = Read(data / "saves" / name);
@@ -132,7 +138,7 @@ TEST_F(KillDuringSave, EveryFileIsTheOldOrTheNewVersion) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     const pid_t pid = Spawn("1000000");
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (kLongestWaitMs * 1000)));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % longestWaitUs));
     ::kill(pid, SIGKILL);
     Wait(pid);
     EXPECT_EQ(Complaints(), std::vector<std::string>());

@@ -10,6 +10,7 @@
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/run_record.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/time.h"
 
@@ -344,6 +345,14 @@ void Animator::EnterState(int layer, int state, float normalizedTime, bool reent
   // An exit behaviour may have played another state or swapped the controller: that wins.
   if (Unchanged(layer, mark)) {
     LayerRun& r = runs_[size_t(layer)];
+    if (RunRecord* record = RunRecord::Active()) {
+      const auto& states = controller->layers[size_t(layer)].states;
+      const bool had = r.entered && r.state >= 0 && size_t(r.state) < states.size();
+      record->Add("animatorStates", {{"object", object().Path()},
+                                     {"layer", layer},
+                                     {"from", had ? nlohmann::json(states[size_t(r.state)].name) : nlohmann::json()},
+                                     {"to", states[size_t(state)].name}});
+    }
     r.state = state;
     r.normalizedTime = normalizedTime;
     r.fresh = true;
@@ -368,11 +377,12 @@ AnimatorStateInfo Animator::InfoOf(int layer) const {
 
 // kind: 0 enter, 1 update, 2 exit. Stops when a behaviour changes the state.
 void Animator::Notify(int layer, int kind) {
-  const Mark mark = MarkOf(layer);
   const int state = runs_[size_t(layer)].state;
-  const AnimatorStateInfo info = InfoOf(layer);
   // Index loop: the list stays put unless the controller is swapped, which the epoch shows.
   const size_t count = runs_[size_t(layer)].behaviours[size_t(state)].size();
+  if (count == 0) return;  // most states have no behaviours: no state info to make
+  const Mark mark = MarkOf(layer);
+  const AnimatorStateInfo info = InfoOf(layer);
   for (size_t i = 0; i < count && Unchanged(layer, mark); ++i) {
     StateBehaviour& b = *runs_[size_t(layer)].behaviours[size_t(state)][i];
     if (kind == 0) b.OnStateEnter(*this, info, layer);
@@ -728,6 +738,23 @@ bool Codec<AnimationClip>::Read(const Json& j, AnimationClip& v, const ReadConte
 
 // ---------------------------------------------------------------- registration
 
+void Animator::ReportState(nlohmann::json& out) const {
+  nlohmann::json layers = nlohmann::json::array();
+  for (int l = 0; l < layerCount(); ++l)
+    layers.push_back({{"state", CurrentStateName(l)}, {"normalizedTime", NormalizedTime(l)}});
+  out["layers"] = std::move(layers);
+  nlohmann::json parameters = nlohmann::json::object();
+  for (const Value& v : values_) {
+    switch (v.type) {
+      case AnimatorParameterType::Float: parameters[v.name] = v.f; break;
+      case AnimatorParameterType::Int: parameters[v.name] = v.i; break;
+      case AnimatorParameterType::Bool:
+      case AnimatorParameterType::Trigger: parameters[v.name] = v.b; break;
+    }
+  }
+  out["parameters"] = std::move(parameters);
+}
+
 VQ_COMPONENT(Animator) {
   t.Field("controller", &Animator::controller);
   t.Field("speed", &Animator::speed);
@@ -739,6 +766,26 @@ VQ_COMPONENT(Animator) {
   t.OperationFn("SetBool", +[](Animator& a, std::string p, bool value) { a.SetBool(p, value); });
   t.OperationFn("SetTrigger", +[](Animator& a, std::string p) { a.SetTrigger(p); });
   t.OperationFn("ResetTrigger", +[](Animator& a, std::string p) { a.ResetTrigger(p); });
+  // Each layer's current state and normalised time, and every parameter's value.
+  t.StateFn("layers", [](const Animator& a) {
+    Json layers = Json::array();
+    const AnimatorController* c = a.controller.get();
+    for (int i = 0; i < a.layerCount(); ++i)
+      layers.push_back({{"layer", c && size_t(i) < c->layers.size() ? c->layers[size_t(i)].name : std::string()},
+                        {"state", a.CurrentStateName(i)},
+                        {"normalizedTime", a.NormalizedTime(i)}});
+    return layers;
+  });
+  t.StateFn("parameters", [](const Animator& a) {
+    Json values = Json::object();
+    if (const AnimatorController* c = a.controller.get())
+      for (const AnimatorParameter& p : c->parameters) {
+        if (p.type == AnimatorParameterType::Float) values[p.name] = a.GetFloat(p.name);
+        else if (p.type == AnimatorParameterType::Int) values[p.name] = a.GetInteger(p.name);
+        else values[p.name] = a.GetBool(p.name);
+      }
+    return values;
+  });
 }
 
 VQ_ASSET(AnimatorController) {

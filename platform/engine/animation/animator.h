@@ -174,6 +174,8 @@ class Animator : public Component {
   // --- ticks
   void OnCreate() override;
   void OnLateTick() override;
+  // Per layer its state and normalised time; every parameter's value.
+  void ReportState(nlohmann::json& out) const override;
 
  private:
   struct Value {

@@ -8,6 +8,7 @@
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/run_record.h"
 #include "platform/engine/core/scene_file.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/time.h"
@@ -61,6 +62,9 @@ void AudioSource::Play() {
     return;
   }
   AudioClip* c = clip.get();
+  if (RunRecord* record = RunRecord::Active(); record && c)
+    record->Add("sounds", {{"object", object().Path()}, {"clip", c->name}, {"oneShot", false}, {"loop", loop},
+                           {"pitch", pitch}, {"volume", volume}});
   playing_ = c != nullptr;
   paused_ = false;
   position_ = 0.0;
@@ -92,7 +96,17 @@ void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
     return;
   }
   if (oneShot->length <= 0.f) return;  // nothing to hear
+  if (RunRecord* record = RunRecord::Active())
+    record->Add("sounds", {{"object", object().Path()}, {"clip", oneShot->name}, {"oneShot", true}, {"loop", false},
+                           {"pitch", pitch}, {"volume", volume * volumeScale}});
   oneShots_.push_back({oneShot, volumeScale, 0.0, Time::FrameCount()});
+}
+
+void AudioSource::ReportState(nlohmann::json& out) const {
+  out["playing"] = isPlaying();
+  out["paused"] = paused_;
+  out["clipPlaying"] = playing_;
+  out["oneShots"] = oneShots_.size();
 }
 
 bool AudioSource::isPlaying() const { return !paused_ && (playing_ || !oneShots_.empty()); }
@@ -356,6 +370,8 @@ VQ_COMPONENT(AudioSource) {
   t.Operation("Stop", &AudioSource::Stop);
   t.Operation("Pause", &AudioSource::Pause);
   t.Operation("UnPause", &AudioSource::UnPause);
+  t.State("isPlaying", &AudioSource::isPlaying);
+  t.State("time", &AudioSource::time);
   t.OperationFn("PlayOneShot", +[](AudioSource& s, Ref<AudioClip> c) { s.PlayOneShot(c.get()); });
   t.OperationFn("PlayOneShot", +[](AudioSource& s, Ref<AudioClip> c, float scale) { s.PlayOneShot(c.get(), scale); });
 }

@@ -76,6 +76,7 @@ class AudioSource : public Component {
   void PlayOneShot(AudioClip* oneShot, float volumeScale = 1.f);
 
   bool isPlaying() const;                 // the clip or a one-shot sounds
+  void ReportState(nlohmann::json& out) const override;  // playing, paused, one-shots, time
   bool isPaused() const { return paused_; }
   bool isClipPlaying() const { return playing_ && !paused_; }
   int oneShotCount() const { return int(oneShots_.size()); }  // still sounding

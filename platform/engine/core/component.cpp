@@ -5,13 +5,17 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/block_pool.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_object.h"
 
 namespace engine {
 
-Transform& Component::transform() const { return object_->transform(); }
+void* Component::operator new(size_t size) { return pool::TakeSized(size); }
+void Component::operator delete(void* p, size_t size) { pool::GiveSized(p, size); }
+void* Component::operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
+void Component::operator delete(void* p, size_t size, std::align_val_t align) { ::operator delete(p, size, align); }
 
 std::string_view Component::TypeName() const { return type_ ? std::string_view(type_->name) : std::string_view(); }
 
@@ -101,6 +105,8 @@ void Component::CancelCalls() {
   for (SequenceHandle h : calls_) s.Stop(h);
   calls_.clear();
 }
+
+bool Component::Call(std::string_view operation) { return Call(operation, {}); }
 
 bool Component::Call(std::string_view operation, const std::vector<nlohmann::json>& args) {
   ReadContext ctx;

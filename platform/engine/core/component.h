@@ -4,6 +4,9 @@
 // that does not override a tick is not scheduled for it (the registry checks
 // which hooks a type declares).
 
+#include <cstddef>
+#include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +35,16 @@ class Component : public Object {
   Component() = default;
   ~Component() override = default;
 
+  // Components come from pools by size (block_pool.h), so a scene's
+  // components of one type lie side by side; over-aligned ones from the heap.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+  static void* operator new(size_t size, std::align_val_t align);
+  static void operator delete(void* p, size_t size, std::align_val_t align);
+
   SceneObject& object() const { return *object_; }
-  Transform& transform() const;
+  // Its object's transform, reached in one step (kept from when it was attached).
+  Transform& transform() const { return *transform_; }
   const ComponentType& type() const { return *type_; }
   std::string_view TypeName() const;
 
@@ -58,7 +69,8 @@ class Component : public Object {
 
   // Calls a registered operation of this component by name. False, with an
   // error line, when there is no such operation or the arguments don't fit.
-  bool Call(std::string_view operation, const std::vector<nlohmann::json>& args = {});
+  bool Call(std::string_view operation, const std::vector<nlohmann::json>& args);
+  bool Call(std::string_view operation);  // without arguments
 
   // --- problems met while running: one error line, then carry on ---
   // A check made once (at creation) or on a discrete call (an operation, a
@@ -95,6 +107,10 @@ class Component : public Object {
   void ForgetReport(std::string_view key) const;
   void ForgetReports() const;  // all of them: the component works again
   bool Reported(std::string_view key) const;
+  // Run-time state worth seeing in a run's report and trace that is not an
+  // authored field (playing or not, live particles, current states): keys
+  // added to `out`, an object. Nothing by default.
+  virtual void ReportState(nlohmann::json& /*out*/) const {}
 
   // --- tick phases (engine calls; override what the component needs) ---
   virtual void OnCreate() {}
@@ -119,13 +135,20 @@ class Component : public Object {
   friend struct Lifecycle;
   friend class TreeBuilder;
 
+  // Where the component sits in the engine's list for each tick phase (frame,
+  // late, physics); kNoSlot when it is not in that list.
+  static constexpr uint32_t kNoSlot = ~uint32_t(0);
+
   SceneObject* object_ = nullptr;
+  Transform* transform_ = nullptr;
   const ComponentType* type_ = nullptr;
+  uint32_t tickSlot_[3] = {kNoSlot, kNoSlot, kNoSlot};
   bool enabled_ = true;
   bool created_ = false;       // OnCreate ran
   bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
   bool firstTicked_ = false;
   bool destroyPending_ = false;
+  bool objectActive_ = false;  // its object's activeInHierarchy, mirrored so a tick pass reads only the component
   std::vector<SequenceHandle> calls_;  // pending delayed calls
   mutable std::vector<std::string> reported_;  // keys of the problems written and still standing
 };

@@ -12,6 +12,7 @@ std::string Diagnostic::Text() const {
   name("object", object);
   name("component", component);
   name("field", field);
+  name("operation", operation);
   std::string head = file;
   if (!place.empty()) head += (head.empty() ? "" : ": ") + place;
   if (!where.empty()) head += (head.empty() ? "(" : " (") + where + ")";

@@ -8,6 +8,8 @@
 //
 //   FILE: PLACE (object 'PATH', component 'TYPE', field 'NAME'): MESSAGE
 //
+// (a call of a bindable operation names "operation 'NAME'" after the component)
+//
 // PLACE is a JSON pointer ("/objects/0/components/1") for JSON files and
 // LINE:COLUMN for text files (input scripts, JSON that does not parse); the
 // parenthesis names only what applies and is left out when nothing does; a
@@ -26,6 +28,7 @@ struct Diagnostic {
   std::string component;  // the component, asset or element type
   std::string field;      // the authored field
   std::string message;    // what is wrong
+  std::string operation;  // the bindable operation being called, named after the component
 
   std::string Text() const;  // the printed form above
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/run_record.h"
 #include "platform/engine/core/scene_file.h"
 #include "platform/engine/core/time.h"
 
@@ -57,6 +59,7 @@ struct Lifecycle {
     const bool now = o.activeSelf_ && parentActive;
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    for (auto& c : o.components_) c->objectActive_ = now;
     if (now) {
       for (size_t i = 0; i < o.components_.size(); ++i) {
         if (!o.activeInHierarchy_) return;  // switched off again by a creation call
@@ -94,6 +97,25 @@ void Engine::RunProgramStart() {
 }
 void Engine::AddResetHook(std::function<void()> hook) { ResetHooks().push_back(std::move(hook)); }
 
+namespace {
+
+std::map<std::string, std::function<nlohmann::json()>>& ClassValueReaders() {
+  static std::map<std::string, std::function<nlohmann::json()>> readers;
+  return readers;
+}
+
+}  // namespace
+
+void Engine::AddClassValues(std::string name, std::function<nlohmann::json()> read) {
+  ClassValueReaders()[std::move(name)] = std::move(read);
+}
+
+nlohmann::json Engine::ClassValues() {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, read] : ClassValueReaders()) out[name] = read();
+  return out;
+}
+
 Engine::Engine() : previous_(gCurrent) {
   gCurrent = this;
   for (const auto& hook : ResetHooks()) hook();
@@ -107,6 +129,7 @@ Engine::~Engine() {
   scheduler_.StopAll();
   roots_.clear();
   store_.clear();
+  built_ = {};
   assets_.clear();
   services_.clear();
   gCurrent = previous_;
@@ -151,15 +174,9 @@ void Engine::RunFrame() {
   RunFirstTicks();
 
   scheduler_.SetClocks(gameTime_, realTime_, frame_);
-  for (size_t i = 0, n = ticks_.size(); i < n; ++i) {
-    Component* c = ResolveComponent(ticks_[i]);
-    if (c && c->firstTicked_ && c->IsActiveAndEnabled()) c->OnTick();
-  }
+  RunTicks<&Component::OnTick>(kFramePhase);
   scheduler_.RunFramePass();
-  for (size_t i = 0, n = lateTicks_.size(); i < n; ++i) {
-    Component* c = ResolveComponent(lateTicks_[i]);
-    if (c && c->firstTicked_ && c->IsActiveAndEnabled()) c->OnLateTick();
-  }
+  RunTicks<&Component::OnLateTick>(kLatePhase);
   scheduler_.RunLatePass();
   RunDestruction();
   Compact();
@@ -195,27 +212,70 @@ void Engine::RunPhysicsSteps() {
     physicsTime_ = gameTime_ - kMaxPhysicsCatchUp;
     due = kMaxPhysicsCatchUp;
   }
-  while (physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon) {
+  // Bounded by a count as well: at a clock so large that adding a step no longer changes it, the comparison
+  // alone would never end (then physics skips to the clock).
+  const int64_t most = int64_t(std::ceil(kMaxPhysicsCatchUp / fixedDelta_)) + 1;
+  for (int64_t step = 0; step < most && physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon; ++step) {
+    if (physicsTime_ + fixedDelta_ == physicsTime_) {
+      physicsTime_ = gameTime_;
+      break;
+    }
     physicsTime_ += fixedDelta_;
     inPhysics_ = true;
-    for (size_t i = 0, n = physicsTicks_.size(); i < n; ++i) {
-      Component* c = ResolveComponent(physicsTicks_[i]);
-      if (c && c->firstTicked_ && c->IsActiveAndEnabled()) c->OnPhysicsTick();
-    }
+    RunTicks<&Component::OnPhysicsTick>(kPhysicsPhase);
     scheduler_.RunPhysicsPass();
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->OnPhysicsStep(fixedDelta_);
     inPhysics_ = false;
   }
 }
 
+// One tick phase over its list. Components registered during the pass wait
+// for the next one (they have not had their first tick yet anyway); slots
+// are only cleared at the frame's end, so every entry read here is alive.
+template <void (Component::*Hook)()>
+void Engine::RunTicks(TickPhase phase) {
+  const std::vector<Component*>& list = tickLists_[phase];
+  for (size_t i = 0, n = list.size(); i < n; ++i) {
+    Component* c = list[i];
+    if (c && c->firstTicked_ && c->enabled_ && c->objectActive_) (c->*Hook)();
+  }
+}
+
+void Engine::AddToTickLists(Component& c) {
+  const uint32_t hooks = c.type().hooks;
+  const uint32_t flags[3] = {kHookTick, kHookLateTick, kHookPhysicsTick};
+  for (int phase = 0; phase < 3; ++phase) {
+    if (!(hooks & flags[phase])) continue;
+    c.tickSlot_[phase] = uint32_t(tickLists_[phase].size());
+    tickLists_[phase].push_back(&c);
+  }
+  pendingFirst_.push_back(c.id());
+}
+
+void Engine::RemoveFromTickLists(Component& c) {
+  for (int phase = 0; phase < 3; ++phase) {
+    uint32_t& slot = c.tickSlot_[phase];
+    if (slot == Component::kNoSlot) continue;
+    tickLists_[phase][slot] = nullptr;
+    slot = Component::kNoSlot;
+    needsCompact_ = true;
+  }
+}
+
 void Engine::Compact() {
   if (!needsCompact_) return;
   needsCompact_ = false;
-  auto dead = [](ObjectId id) { return ObjectTable::Resolve(id) == nullptr; };
-  std::erase_if(ticks_, dead);
-  std::erase_if(lateTicks_, dead);
-  std::erase_if(physicsTicks_, dead);
-  std::erase_if(pendingFirst_, dead);
+  for (int phase = 0; phase < 3; ++phase) {
+    std::vector<Component*>& list = tickLists_[phase];
+    size_t kept = 0;
+    for (Component* c : list) {
+      if (!c) continue;
+      c->tickSlot_[phase] = uint32_t(kept);
+      list[kept++] = c;
+    }
+    list.resize(kept);
+  }
+  std::erase_if(pendingFirst_, [](ObjectId id) { return ObjectTable::Resolve(id) == nullptr; });
 }
 
 // ---------------------------------------------------------------- objects
@@ -241,11 +301,7 @@ void Engine::AddRoot(SceneObject& object) { roots_.push_back(&object); }
 void Engine::RemoveRoot(SceneObject& object) { std::erase(roots_, &object); }
 
 void Engine::Register(Component& c) {
-  const uint32_t hooks = c.type().hooks;
-  if (hooks & kHookTick) ticks_.push_back(c.id());
-  if (hooks & kHookLateTick) lateTicks_.push_back(c.id());
-  if (hooks & kHookPhysicsTick) physicsTicks_.push_back(c.id());
-  pendingFirst_.push_back(c.id());
+  AddToTickLists(c);
   if (c.object().activeInHierarchy_) Lifecycle::Activate(c);
 }
 
@@ -259,6 +315,7 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
   std::vector<std::unique_ptr<SceneObject>> one;
   one.push_back(std::move(owned));
   Adopt(std::move(one), {o}, parent);
+  if (RunRecord* record = RunRecord::Active()) record->Add("created", {{"path", o->Path()}, {"template", nullptr}});
   return o;
 }
 
@@ -267,7 +324,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
   for (auto& o : objects) AddToStore(std::move(o));
   for (SceneObject* top : tops) {
     if (parent) {
-      top->parent_ = parent;
+      top->LinkParent(parent);
       parent->children_.push_back(top);
     } else {
       AddRoot(*top);
@@ -278,11 +335,8 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
     PreOrder(*top, [&](SceneObject& o) {
       o.activeInHierarchy_ = false;
       for (auto& c : o.components_) {
-        const uint32_t hooks = c->type().hooks;
-        if (hooks & kHookTick) ticks_.push_back(c->id());
-        if (hooks & kHookLateTick) lateTicks_.push_back(c->id());
-        if (hooks & kHookPhysicsTick) physicsTicks_.push_back(c->id());
-        pendingFirst_.push_back(c->id());
+        c->objectActive_ = false;
+        AddToTickLists(*c);
       }
     });
   }
@@ -292,6 +346,7 @@ void Engine::Adopt(std::vector<std::unique_ptr<SceneObject>> objects, const std:
 
 void Engine::Destroy(SceneObject* object) {
   if (!object || object->destroyPending_) return;
+  if (RunRecord* record = RunRecord::Active()) record->Add("destroyed", {{"path", object->Path()}});
   object->destroyPending_ = true;
   destroyObjects_.push_back(object);
 }
@@ -324,6 +379,7 @@ void Engine::DestroyComponentNow(Component& c) {
   Lifecycle::Deactivate(c);
   if (c.created_) c.OnDestroy();
   scheduler_.StopComponent(c.id());
+  RemoveFromTickLists(c);
   auto& list = o.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &c; });
   if (it != list.end()) list.erase(it);
@@ -350,7 +406,10 @@ void Engine::DestroyNow(SceneObject& object) {
     RemoveRoot(object);
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SceneObject* o = *it;
-    for (auto& c : o->components_) scheduler_.StopComponent(c->id());
+    for (auto& c : o->components_) {
+      scheduler_.StopComponent(c->id());
+      RemoveFromTickLists(*c);
+    }
     RemoveFromStore(*o);
   }
   needsCompact_ = true;
@@ -498,6 +557,11 @@ SceneObject* BuildCopy(TreeBuilder& builder, const Template& source, const Diagn
   return nullptr;
 }
 
+// An object made while the game runs, for the run's record.
+void RecordCreated(const SceneObject& root, nlohmann::json from) {
+  if (RunRecord* record = RunRecord::Active()) record->Add("created", {{"path", root.Path()}, {"template", std::move(from)}});
+}
+
 }  // namespace
 
 SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
@@ -505,6 +569,7 @@ SceneObject* Engine::Instantiate(const Template& source, SceneObject* parent) {
   TreeBuilder builder(source.file, errors, this);
   SceneObject* root = BuildCopy(builder, source, errors);
   if (root) Adopt(builder.TakeObjects(), {root}, parent);
+  if (root) RecordCreated(*root, source.name);
   return root;
 }
 
@@ -515,11 +580,12 @@ SceneObject* Engine::Instantiate(const Template& source, const Vector3& position
   SceneObject* root = BuildCopy(builder, source, errors);
   if (!root) return nullptr;
   // Place it before it is attached, so creation calls already see the final placement.
-  root->parent_ = parent;
+  root->LinkParent(parent);
   root->transform().SetPosition(position);
   root->transform().SetRotation(rotation);
-  root->parent_ = nullptr;
+  root->LinkParent(nullptr);
   Adopt(builder.TakeObjects(), {root}, parent);
+  RecordCreated(*root, source.name);
   return root;
 }
 
@@ -536,12 +602,14 @@ SceneObject* Engine::Clone(const SceneObject& original, SceneObject* parent, boo
   }
   if (worldPositionStays) {
     const Transform& from = original.transform();
-    root->parent_ = parent;
+    root->LinkParent(parent);
     root->transform().SetPosition(from.position());
     root->transform().SetRotation(from.rotation());
-    root->parent_ = nullptr;
+    root->LinkParent(nullptr);
   }
   Adopt(builder.TakeObjects(), {root}, parent);
+  if (RunRecord* record = RunRecord::Active())
+    record->Add("created", {{"path", root->Path()}, {"template", nullptr}, {"cloneOf", original.Path()}});
   return root;
 }
 
@@ -599,7 +667,18 @@ void Engine::ChangeSceneNow(const std::string& name) {
   sceneLoaded.Raise(name);
 }
 
+void Engine::KeepBuiltScene(std::string name, std::vector<std::unique_ptr<SceneObject>> objects,
+                            std::vector<SceneObject*> roots) {
+  built_ = {std::move(name), std::move(objects), std::move(roots)};
+}
+
 void Engine::BuildScene(const SceneData& scene) {
+  if (!built_.name.empty() && built_.name == scene.name) {
+    BuiltScene built = std::move(built_);
+    built_ = {};
+    Adopt(std::move(built.objects), built.roots, nullptr);
+    return;
+  }
   Diagnostics errors;
   TreeBuilder builder(scene.file, errors, this);
   if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");

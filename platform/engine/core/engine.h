@@ -177,6 +177,11 @@ class Engine {
   bool LoadScene(std::string_view name);
   // Loads at once (before the first frame, or from tests).
   bool LoadSceneNow(std::string_view name);
+  // Hands over a scene's tree built (and checked) ahead of time, detached and
+  // with no lifecycle calls yet: the scene's next load adopts it instead of
+  // building it again. One at a time; a later call replaces it.
+  void KeepBuiltScene(std::string name, std::vector<std::unique_ptr<SceneObject>> objects,
+                      std::vector<SceneObject*> roots);
   const std::string& ActiveSceneName() const { return activeScene_; }
   const std::string& PendingSceneName() const { return pendingScene_; }
   Event<const std::string&> sceneStarting;  // the new scene is the active one, its objects not built yet
@@ -190,6 +195,11 @@ class Engine {
   // Hooks that forget class-wide values, run whenever an engine is created so
   // every run (and every test) starts fresh.
   static void AddResetHook(std::function<void()> hook);
+  // Class-wide values a run's report shows (a component's static flag or
+  // memory), registered beside their reset hook: `read` gives the values now.
+  static void AddClassValues(std::string name, std::function<nlohmann::json()> read);
+  // {"Bridge_Plants": {"StopMoving": false}, ...}: every registered reader's values.
+  static nlohmann::json ClassValues();
 
   // Asks the program to quit after this frame.
   void Quit() { quitRequested_ = true; }
@@ -238,9 +248,18 @@ class Engine {
   std::map<std::type_index, void*> installed_;  // not owned
   std::vector<std::unique_ptr<SceneObject>> store_;  // owns every attached object
   std::vector<SceneObject*> roots_;
-  // Tick lists hold ids, so a destroyed component simply stops resolving.
+  // Components waiting for their first tick, by id (a destroyed one stops resolving).
   std::vector<ObjectId> pendingFirst_;
-  std::vector<ObjectId> ticks_, lateTicks_, physicsTicks_;
+  // The components that override each tick phase (kTickPhase order), in the
+  // order they were registered. Each component knows its slot; destroying it
+  // clears the slot and the frame's end closes the gaps, so a frame walks
+  // plain pointers with no look-up.
+  enum TickPhase { kFramePhase = 0, kLatePhase = 1, kPhysicsPhase = 2 };
+  std::vector<Component*> tickLists_[3];
+  void AddToTickLists(Component& c);
+  void RemoveFromTickLists(Component& c);
+  template <void (Component::*Hook)()>
+  void RunTicks(TickPhase phase);
   std::vector<Ref<SceneObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   bool inFrame_ = false;
@@ -248,6 +267,12 @@ class Engine {
 
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::vector<SceneData> scenes_;
+  struct BuiltScene {
+    std::string name;
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    std::vector<SceneObject*> roots;
+  };
+  BuiltScene built_;
   std::string activeScene_;
   std::string pendingScene_;
   bool quitRequested_ = false;

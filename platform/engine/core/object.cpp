@@ -5,10 +5,7 @@
 namespace engine {
 namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-};
+using Slot = ObjectTable::Slot;
 
 struct Table {
   std::vector<Slot> slots{Slot{}};  // index 0 is never handed out
@@ -26,13 +23,6 @@ Table& TheTable() {
 Object::Object() : id_(ObjectTable::Add(this)) {}
 Object::~Object() { ObjectTable::Remove(id_); }
 
-Object* ObjectTable::Resolve(ObjectId id) {
-  const Table& t = TheTable();
-  if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[id.index];
-  return s.generation == id.generation ? s.object : nullptr;
-}
-
 size_t ObjectTable::LiveCount() { return TheTable().live; }
 
 ObjectId ObjectTable::Add(Object* object) {
@@ -44,6 +34,8 @@ ObjectId ObjectTable::Add(Object* object) {
   } else {
     index = static_cast<uint32_t>(t.slots.size());
     t.slots.push_back({});
+    slots_ = t.slots.data();
+    size_ = t.slots.size();
   }
   t.slots[index].object = object;
   ++t.live;

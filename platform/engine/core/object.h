@@ -39,14 +39,28 @@ class Object {
 
 class ObjectTable {
  public:
-  // The live object with this id, or null when it was destroyed (or never was).
-  static Object* Resolve(ObjectId id);
+  // The live object with this id, or null when it was destroyed (or never
+  // was). Inline: every Ref read goes through it, many times a frame.
+  static Object* Resolve(ObjectId id) {
+    if (id.index == 0 || id.index >= size_) return nullptr;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
   static size_t LiveCount();
+
+  // One entry of the table (kept in object.cpp).
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+  };
 
  private:
   friend class Object;
   static ObjectId Add(Object* object);
   static void Remove(ObjectId id);
+  // The table's slots as Resolve reads them; Add updates both when the table grows.
+  static inline const Slot* slots_ = nullptr;
+  static inline size_t size_ = 0;
 };
 
 // A checked reference. Copyable, comparable, never dangles.

@@ -1,16 +1,28 @@
 #include "platform/engine/core/scene_object.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/block_pool.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 
 namespace engine {
+
+// ------------------------------------------------------------------ storage
+
+void* Transform::operator new(size_t size) { return pool::TakeBlock<Transform>(size); }
+void Transform::operator delete(void* p, size_t size) { pool::GiveBlock<Transform>(p, size); }
+void* Transform::WorldCache::operator new(size_t size) { return pool::TakeBlock<WorldCache>(size); }
+void Transform::WorldCache::operator delete(void* p, size_t size) { pool::GiveBlock<WorldCache>(p, size); }
+void* SceneObject::operator new(size_t size) { return pool::TakeBlock<SceneObject>(size); }
+void SceneObject::operator delete(void* p, size_t size) { pool::GiveBlock<SceneObject>(p, size); }
 
 // ------------------------------------------------------------------ Transform
 
@@ -19,25 +31,47 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-glm::mat4 Transform::LocalToWorld() const {
+namespace {
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+uint64_t gWorldVersion = 0;
+
+}  // namespace
+
+const glm::mat4& Transform::World() const {
+  const Transform* p = parent();
+  const glm::mat4* parentMatrix = p ? &p->World() : nullptr;
+  const uint64_t parentVersion = p ? p->world_->version : 0;
+  if (!world_) world_.reset(new WorldCache());
+  WorldCache& w = *world_;
+  if (w.version != 0 && w.parent == p && w.parentVersion == parentVersion && SameBits(w.position, localPosition) &&
+      SameBits(w.rotation, localRotation) && SameBits(w.scale, localScale))
+    return w.matrix;
   glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition) * glm::mat4_cast(localRotation) *
                 glm::scale(glm::mat4(1.f), localScale);
-  if (const Transform* p = parent()) m = p->LocalToWorld() * m;
-  return m;
+  if (parentMatrix) m = *parentMatrix * m;
+  w.matrix = m;
+  w.position = localPosition;
+  w.rotation = localRotation;
+  w.scale = localScale;
+  w.parent = p;
+  w.parentVersion = parentVersion;
+  w.version = ++gWorldVersion;
+  return w.matrix;
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Transform::LocalToWorld() const { return World(); }
 
-Vector3 Transform::position() const {
-  if (const Transform* p = parent()) return Vector3(p->LocalToWorld() * glm::vec4(localPosition, 1.f));
-  return localPosition;
-}
+glm::mat4 Transform::WorldToLocal() const { return glm::inverse(World()); }
 
-void Transform::SetPosition(const Vector3& world) {
-  if (const Transform* p = parent())
-    localPosition = Vector3(p->WorldToLocal() * glm::vec4(world, 1.f));
-  else
-    localPosition = world;
+Vector3 Transform::ChildPosition() const { return Vector3(parent()->World() * glm::vec4(localPosition, 1.f)); }
+
+void Transform::SetChildPosition(const Vector3& world) {
+  localPosition = Vector3(glm::inverse(parent()->World()) * glm::vec4(world, 1.f));
 }
 
 Quaternion Transform::rotation() const {
@@ -111,6 +145,17 @@ int Transform::GetSiblingIndex() const {
   return int(std::find(p->children_.begin(), p->children_.end(), &object()) - p->children_.begin());
 }
 
+void Transform::SetSiblingIndex(int index) {
+  SceneObject* p = object().parent_;
+  if (!p) return;
+  auto& siblings = p->children_;
+  const auto at = std::find(siblings.begin(), siblings.end(), &object());
+  if (at == siblings.end()) return;
+  siblings.erase(at);
+  const int place = std::clamp(index, 0, int(siblings.size()));
+  siblings.insert(siblings.begin() + place, &object());
+}
+
 void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
   SceneObject& self = object();
   SceneObject* newParent = parentTransform ? &parentTransform->object() : nullptr;
@@ -128,7 +173,7 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
     std::erase(self.parent_->children_, &self);
   else if (engine)
     engine->RemoveRoot(self);
-  self.parent_ = newParent;
+  self.LinkParent(newParent);
   if (newParent)
     newParent->children_.push_back(&self);
   else if (engine)
@@ -150,6 +195,8 @@ void Transform::SetParent(Transform* parentTransform, bool worldPositionStays) {
 SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
   auto t = std::make_unique<Transform>();
   t->object_ = this;
+  t->transform_ = t.get();
+  transform_ = t.get();
   t->type_ = &TypeRegistry::For<Transform>();
   components_.push_back(std::move(t));
 }
@@ -157,8 +204,15 @@ SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
 SceneObject::~SceneObject() = default;
 
 std::string SceneObject::Path() const {
-  std::string path = name;
-  for (const SceneObject* p = parent_; p; p = p->parent_) path = p->name + "/" + path;
+  size_t length = 0;
+  for (const SceneObject* p = this; p; p = p->parent_) length += p->name.size() + 1;
+  std::string path(length - 1, '/');
+  size_t end = path.size();
+  for (const SceneObject* p = this; p; p = p->parent_) {
+    end -= p->name.size();
+    path.replace(end, p->name.size(), p->name);
+    if (end) --end;  // the slash before it
+  }
   return path;
 }
 
@@ -176,6 +230,8 @@ void SceneObject::SetActive(bool active) {
 
 void SceneObject::AttachByType(std::unique_ptr<Component> component, const ComponentType& type) {
   component->object_ = this;
+  component->transform_ = &transform();
+  component->objectActive_ = activeInHierarchy_;
   component->type_ = &type;
   Component* raw = component.get();
   components_.push_back(std::move(component));

@@ -6,6 +6,7 @@
 // component. Objects are owned by the engine (or, while a file is being
 // built, by the builder); reach them across frames through Ref<SceneObject>.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,11 @@ namespace engine {
 class Engine;
 
 class Transform : public Component {
+  friend class SceneObject;
+  // The object has a parent (mirrors SceneObject::parent_, next to the
+  // placement, so a top object's world reads touch only its transform).
+  bool hasParent_ = false;
+
  public:
   // local placement, relative to the parent
   Vector3 localPosition{0.f};
@@ -30,7 +36,7 @@ class Transform : public Component {
   Vector3 localScale{1.f};
 
   // world placement
-  Vector3 position() const;
+  Vector3 position() const;  // the local position itself for a top object
   void SetPosition(const Vector3& world);
   Quaternion rotation() const;
   void SetRotation(const Quaternion& world);
@@ -59,6 +65,38 @@ class Transform : public Component {
   Transform* Find(std::string_view path) const;
   void SetParent(Transform* parent, bool worldPositionStays = true);
   int GetSiblingIndex() const;
+  // Moves the object to `index` among its parent's children (clamped to the
+  // first and last place), which sets its drawing order among them. Root
+  // objects keep their place.
+  void SetSiblingIndex(int index);
+
+  // Transforms are kept side by side in blocks of their own (see scene_object.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
+ private:
+  // The local-to-world matrix as last made, with what it was made from (the
+  // local placement, bit for bit, and the parent's matrix version). Reading
+  // it makes it again only when one of those changed, so writing a position
+  // costs nothing until someone reads a world value below it. Made on the
+  // first read (a top object that only moves never needs one), from a block pool.
+  struct WorldCache {
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+
+    glm::mat4 matrix{1.f};
+    Vector3 position{0.f};
+    Quaternion rotation{1.f, 0.f, 0.f, 0.f};
+    Vector3 scale{1.f};
+    const Transform* parent = nullptr;
+    uint64_t parentVersion = 0;
+    uint64_t version = 0;  // unique per making; 0 = never made
+  };
+  const glm::mat4& World() const;
+  Vector3 ChildPosition() const;
+  void SetChildPosition(const Vector3& world);
+
+  mutable std::unique_ptr<WorldCache> world_;
 };
 
 class SceneObject : public Object {
@@ -66,11 +104,15 @@ class SceneObject : public Object {
   explicit SceneObject(std::string name = "Object");
   ~SceneObject() override;
 
+  // Objects are kept side by side in blocks of their own (see scene_object.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
+
   std::string name;
   std::string tag = "Untagged";
   int layer = 0;  // 0..31
 
-  Transform& transform() const { return *static_cast<Transform*>(components_.front().get()); }
+  Transform& transform() const { return *transform_; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -153,8 +195,14 @@ class SceneObject : public Object {
   friend class TreeBuilder;
 
   void AttachByType(std::unique_ptr<Component> component, const ComponentType& type);
+  // The only way parent_ is set, so the transform's mirror stays true.
+  void LinkParent(SceneObject* parent) {
+    parent_ = parent;
+    transform_->hasParent_ = parent != nullptr;
+  }
 
   std::vector<std::unique_ptr<Component>> components_;
+  Transform* transform_ = nullptr;  // components_.front(), kept at hand
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;  // in sibling order; owned by the object store
   bool activeSelf_ = true;
@@ -164,5 +212,14 @@ class SceneObject : public Object {
   bool kept_ = false;  // survives scene changes
   size_t storeIndex_ = 0;  // place in the owning ObjectStore
 };
+
+inline Vector3 Transform::position() const { return hasParent_ ? ChildPosition() : localPosition; }
+
+inline void Transform::SetPosition(const Vector3& world) {
+  if (hasParent_)
+    SetChildPosition(world);
+  else
+    localPosition = world;
+}
 
 }  // namespace engine

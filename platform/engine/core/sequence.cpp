@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace engine {
 namespace {
@@ -448,6 +449,13 @@ struct Scheduler::Impl {
       co.destroy();
       return {};
     }
+    // A sequence ends when its object becomes inactive, so one started on an
+    // inactive object never runs (not even up to its first wait).
+    if (object)
+      if (const auto* o = dynamic_cast<const SceneObject*>(ObjectTable::Resolve(object)); o && !o->activeInHierarchy()) {
+        co.destroy();
+        return {};
+      }
     const uint32_t i = NewRecord();
     Record& r = R(i);
     r.root = co;

@@ -105,6 +105,10 @@ VQ_COMPONENT(Camera) {
   t.Field("nearClipPlane", &Camera::nearClipPlane);
   t.Field("farClipPlane", &Camera::farClipPlane);
   t.Field("cullingMask", &Camera::cullingMask);
+  t.StateFn("replacementShader", [](const Camera& c) {
+    const Shader* s = c.replacementShader();
+    return s ? Json(s->name) : Json();
+  });
   t.Field("depthTextureMode", &Camera::depthTextureMode);
   t.Field("backgroundColor", &Camera::backgroundColor);
   t.Field("clearFlags", &Camera::clearFlags);

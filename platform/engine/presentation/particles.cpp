@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/time.h"
 
@@ -139,6 +141,14 @@ VQ_RECORD_FIELDS(engine::EmissionModule) {
 }
 
 namespace engine {
+
+void ParticleSystem::ReportState(nlohmann::json& out) const {
+  out["state"] = isPlaying() ? "playing" : isPaused() ? "paused" : "stopped";
+  out["emitting"] = isEmitting();
+  out["emissionRate"] = emission.enabled ? emission.rateOverTime * emission.rateOverTimeMultiplier : 0.f;
+  out["particles"] = particleCount();
+  out["time"] = time_;
+}
 
 VQ_COMPONENT(ParticleSystem) {
   t.Field("duration", &ParticleSystem::duration);

@@ -86,6 +86,8 @@ class ParticleSystem : public Component {
 
   void OnEnable() override;
   void OnTick() override;
+  // playing/paused/stopped, whether it emits, its rate, live particles, the cycle's time
+  void ReportState(nlohmann::json& out) const override;
   void OnDisable() override;
 
  private:

@@ -38,7 +38,10 @@ BlendedPostProcess PostProcessStack::Blend(const NamedValues<float>* (*defaults)
     const float w = std::clamp(v->weight, 0.f, 1.f);
     blendEffect(out.grain, p.grain, w);
     blendEffect(out.chromaticAberration, p.chromaticAberration, w);
-    for (const auto& [name, settings] : p.custom) {
+    for (const auto& entry : p.custom) {
+      // Named, not a structured binding: clang 14 cannot capture those in the lambda below.
+      const auto& name = entry.first;
+      const auto& settings = entry.second;
       if (!settings.active) continue;
       auto it = std::find_if(out.custom.begin(), out.custom.end(), [&](const auto& c) { return c.name == name; });
       if (it == out.custom.end()) {

@@ -272,11 +272,12 @@ std::unique_ptr<Material> Material::Clone() const {
   m->floats = floats;
   m->colors = colors;
   m->textureOffsets = textureOffsets;
+  m->vectors = vectors;
   return m;
 }
 
 bool Material::HasProperty(std::string_view name) const {
-  if (floats.Find(name) || colors.Find(name) || textureOffsets.Find(name)) return true;
+  if (floats.Find(name) || colors.Find(name) || textureOffsets.Find(name) || vectors.Find(name)) return true;
   const Shader* s = shader.get();
   return s && s->HasProperty(name);
 }

@@ -136,6 +136,7 @@ class Material : public Asset {
   NamedValues<float> floats;
   NamedValues<Color> colors;
   NamedValues<Vector2> textureOffsets;  // texture name -> offset in texture units
+  NamedValues<Vector4> vectors;         // vector properties (set by code, not authored)
 
   // A new material of `shader` (not in the engine's resources: the caller owns it).
   static std::unique_ptr<Material> Create(Shader* shader, std::string name = {});
@@ -150,6 +151,11 @@ class Material : public Asset {
   Color GetColor(std::string_view name) const;
   void SetTextureOffset(std::string_view name, const Vector2& offset);
   Vector2 GetTextureOffset(std::string_view name) const;
+  void SetVector(std::string_view name, const Vector4& value) { vectors[std::string(name)] = value; }
+  Vector4 GetVector(std::string_view name) const {  // (0, 0, 0, 0) when unset
+    const Vector4* v = vectors.Find(name);
+    return v ? *v : Vector4(0.f);
+  }
 
   // the main colour and main texture offset
   Color color() const { return GetColor(kMainColor); }

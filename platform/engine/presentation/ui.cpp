@@ -4,8 +4,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <fmt/format.h>
 #include <stb_truetype.h>
 
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_object.h"
 
 namespace engine {
@@ -127,7 +130,11 @@ bool EventSystem::Submit() {
 bool Button::IsInteractable() const { return interactable && CanvasGroup::AllowsInteraction(object()); }
 
 bool Button::Click() {
-  if (!IsActiveAndEnabled() || !IsInteractable() || !EventSystem::AcceptsInput()) return false;
+  if (!EventSystem::AcceptsInput()) {
+    Log::Info(fmt::format("Button '{}' was pressed, but no event system takes input: nothing happens.", object().Path()));
+    return false;
+  }
+  if (!IsActiveAndEnabled() || !IsInteractable()) return false;
   onClick.Invoke();
   return true;
 }
@@ -220,7 +227,19 @@ VQ_COMPONENT(TextLabel) {
   t.Field("richText", &TextLabel::richText);
 }
 
-VQ_COMPONENT(EventSystem) {}
+VQ_COMPONENT(EventSystem) {
+  t.Field("onCancel", &EventSystem::onCancel);
+  // By path; an empty path clears the selection.
+  t.OperationFn("SetSelected", +[](EventSystem& s, std::string path) {
+    SceneObject* o = path.empty() ? nullptr : Engine::Current().Find(path);
+    if (!path.empty() && !o) Log::Error(fmt::format("EventSystem.SetSelected: no object '{}'.", path));
+    else s.SetSelected(o);
+  });
+  t.StateFn("selected", [](const EventSystem& s) {
+    const SceneObject* o = s.selected();
+    return o ? Json(o->Path()) : Json();
+  });
+}
 
 VQ_COMPONENT(Button) {
   t.Field("interactable", &Button::interactable);

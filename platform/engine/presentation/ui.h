@@ -138,6 +138,8 @@ class EventSystem : public Component {
   // Whether the interface takes clicks and navigation now (some event system is current).
   static bool AcceptsInput() { return current() != nullptr; }
 
+  AuthoredEvent onCancel;  // "UICancel": what going back does here (listeners authored on the event system)
+
   SceneObject* selected() const { return selected_.get(); }
   void SetSelected(SceneObject* object);
   // Clicks the button on the selected object (the submit action); false when nothing took it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/scene_object.h"
@@ -32,19 +33,28 @@ void Mix(uint8_t* a, const uint8_t* b, int w) {
 
 void ChromaticAberrationPass(Image& image, float offset) {
   if (!(std::abs(offset) > 0.01f) || image.empty()) return;
-  const Image src = image;
   const int w = image.width, h = image.height;
   const float cx = float(w) * 0.5f;
-  for (int y = 0; y < h; ++y)
+  // The shift of each column: stronger toward the left and right edges (full
+  // offset there, about a third of it in the middle column).
+  thread_local std::vector<int> shifts;
+  thread_local std::vector<uint8_t> line;
+  shifts.resize(size_t(w));
+  for (int x = 0; x < w; ++x) {
+    const float edge = (float(x) - cx) / cx;
+    shifts[size_t(x)] = int(std::lround(offset * (0.35f + 0.65f * std::abs(edge))));
+  }
+  line.resize(size_t(w) * 4);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = image.at(0, y);
+    std::copy(p, p + line.size(), line.begin());
     for (int x = 0; x < w; ++x) {
-      // Stronger toward the left and right edges: full offset there, none in the middle column.
-      const float edge = (float(x) - cx) / cx;
-      const int shift = int(std::lround(offset * (0.35f + 0.65f * std::abs(edge))));
+      const int shift = shifts[size_t(x)];
       const int xr = std::clamp(x + shift, 0, w - 1), xb = std::clamp(x - shift, 0, w - 1);
-      uint8_t* p = image.at(x, y);
-      p[0] = src.at(xr, y)[0];
-      p[2] = src.at(xb, y)[2];
+      p[size_t(x) * 4] = line[size_t(xr) * 4];
+      p[size_t(x) * 4 + 2] = line[size_t(xb) * 4 + 2];
     }
+  }
 }
 
 void MovieBlurPass(Image& image, Image& history, float radius, float factor) {
@@ -59,17 +69,57 @@ void MovieBlurPass(Image& image, Image& history, float radius, float factor) {
   history = image;
 }
 
+namespace {
+// kClampTable[64 + v] is v clamped to 0..255, for v from -64 to 319.
+const struct ClampTable {
+  uint8_t values[384];
+  ClampTable() {
+    for (int i = 0; i < 384; ++i) values[i] = uint8_t(std::clamp(i - 64, 0, 255));
+  }
+} kClamp;
+const uint8_t* const kClampTable = kClamp.values;
+}  // namespace
+
 void FilmGrainPass(Image& image, float amount, int64_t frame) {
   const int strength = int(std::lround(std::clamp(amount, 0.f, 1.f) * 48.f));
   if (strength <= 0) return;
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) {
-      const int n = int(Hash(uint32_t(x), uint32_t(y), uint32_t(frame)) % uint32_t(2 * strength + 1)) - strength;
-      uint8_t* p = image.at(x, y);
-      // Premultiplied: the grain is scaled by the pixel's coverage.
-      const int g = n * p[3] / 255;
-      for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::clamp(p[c] + g, 0, int(p[3])));
+  const uint64_t range = uint64_t(2 * strength + 1);
+  // A tile of noise made for this frame, laid over the picture with a
+  // different column offset on each row, so no pattern repeats visibly.
+  constexpr int kTile = 256;
+  thread_local std::vector<int> tile;
+  tile.resize(size_t(kTile) * 2);
+  uint32_t state = Hash(uint32_t(frame), 0x6A09E667u) | 1u;  // never 0, which xorshift keeps
+  for (int& n : tile) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    n = int((uint64_t(state) * range) >> 32) - strength;
+  }
+  for (int y = 0; y < image.height; ++y) {
+    const int* noise = &tile[Hash(uint32_t(y), uint32_t(frame), 0x3C6EF372u) % uint32_t(kTile)];
+    uint8_t* p = image.at(0, y);
+    for (int x0 = 0; x0 < image.width; x0 += kTile) {
+      const int end = std::min(image.width - x0, kTile);
+      uint8_t* q = p + size_t(x0) * 4;
+      for (int x = 0; x < end; ++x) {
+        // Premultiplied: the grain is scaled by the pixel's coverage (n * a / 255).
+        uint8_t* px = q + x * 4;
+        const int a = px[3];
+        if (a == 255) {
+          // Opaque (most of a picture): a table clamps to 0..255.
+          const uint8_t* add = kClampTable + 64 + noise[x];
+          px[0] = add[px[0]], px[1] = add[px[1]], px[2] = add[px[2]];
+          continue;
+        }
+        const int g = (noise[x] * a * 257) >> 16;
+        const int r = px[0] + g, gr = px[1] + g, b = px[2] + g;
+        px[0] = uint8_t(r < 0 ? 0 : r > a ? a : r);
+        px[1] = uint8_t(gr < 0 ? 0 : gr > a ? a : gr);
+        px[2] = uint8_t(b < 0 ? 0 : b > a ? a : b);
+      }
     }
+  }
 }
 
 void BoxBlur(Image& image, int radius) {
@@ -178,6 +228,10 @@ void ApplyImageFilters(const Camera& camera, Image& image, Image& history, int64
       NoisyGlitchPass(image, f->noiseAmount, f->glitchAmount, frame);
     } else if (auto* f = dynamic_cast<GlitchFilter*>(c)) {
       GlitchPass(image, f->glitchAmount, frame);
+    } else if (auto* hook = dynamic_cast<CameraImageEffect*>(c)) {
+      Image shown = image;
+      hook->OnRenderImage(image, shown, frame, Engine::Current().gameTime());
+      if (shown.width == image.width && shown.height == image.height) image = std::move(shown);
     }
   }
   if (!blurred && !history.rgba.empty()) history = Image();
@@ -212,6 +266,56 @@ const FullScreenEffect* FullScreenEffects::Find(std::string_view name) {
 const NamedValues<float>* FullScreenEffects::Defaults(std::string_view name) {
   auto it = Effects().find(name);
   return it == Effects().end() ? nullptr : &it->second.defaults;
+}
+
+// ------------------------------------------------------- image programs
+
+namespace {
+
+std::map<std::string, ImageProgram, std::less<>>& ImageProgramTable() {
+  static std::map<std::string, ImageProgram, std::less<>> programs;
+  return programs;
+}
+
+// The property sheets of one engine, by shader name.
+class PropertySheets : public EngineService {
+ public:
+  explicit PropertySheets(Engine&) {}
+  std::map<std::string, std::unique_ptr<Material>, std::less<>> sheets;
+};
+
+}  // namespace
+
+bool ImagePrograms::Register(std::string shaderName, ImageProgram program) {
+  ImageProgramTable()[std::move(shaderName)] = std::move(program);
+  return true;
+}
+
+const ImageProgram* ImagePrograms::Find(std::string_view shaderName) {
+  auto it = ImageProgramTable().find(shaderName);
+  return it == ImageProgramTable().end() ? nullptr : &it->second;
+}
+
+void Blit(const Image& source, Image& destination, const Material* material, int64_t frame, double time) {
+  if (&destination != &source) destination = source;
+  const Shader* shader = material ? material->shader.get() : nullptr;
+  const ImageProgram* program = shader ? ImagePrograms::Find(shader->name) : nullptr;
+  if (!program || source.empty()) return;
+  if (&destination == &source) {
+    const Image copy = source;
+    (*program)({copy, destination, material, frame, time});
+  } else {
+    (*program)({source, destination, material, frame, time});
+  }
+}
+
+Material* PropertySheet(std::string_view shaderName) {
+  Engine* engine = Engine::TryCurrent();
+  if (!engine) return nullptr;
+  auto& sheets = engine->Service<PropertySheets>().sheets;
+  auto it = sheets.find(shaderName);
+  if (it == sheets.end()) it = sheets.emplace(std::string(shaderName), Material::Create(Shader::Find(shaderName))).first;
+  return it->second.get();
 }
 
 void ApplyPostProcessing(Image& image, int64_t frame, double time) {

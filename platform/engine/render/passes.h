@@ -17,7 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/core/component.h"
 #include "platform/engine/presentation/post_processing.h"
+#include "platform/engine/presentation/sprites.h"
 #include "platform/engine/render/renderer.h"
 
 namespace engine {
@@ -72,11 +74,63 @@ class FullScreenEffects {
   static const NamedValues<float>* Defaults(std::string_view name);
 };
 
+// ------------------------------------------- full-screen shader programs
+//
+// A shader drawn over a whole picture (a camera's render hook, a custom
+// effect's pass) is a program registered by shader name:
+//
+//   VQ_IMAGE_PROGRAM("Hidden/Custom/ColorBleed") {
+//     // pass.source -> pass.destination (same size), pass.Float("_Blend") ...
+//   }
+
+struct BlitPass {
+  const Image& source;
+  Image& destination;            // sized like the source, holding a copy of it
+  const Material* material = nullptr;
+  int64_t frame = 0;
+  double time = 0.0;             // game seconds
+
+  float Float(std::string_view name) const { return material ? material->GetFloat(name) : 0.f; }
+};
+
+using ImageProgram = std::function<void(const BlitPass&)>;
+
+class ImagePrograms {
+ public:
+  static bool Register(std::string shaderName, ImageProgram program);
+  static const ImageProgram* Find(std::string_view shaderName);
+};
+
+// Draws `source` into `destination` through the material's shader: its
+// image program, or a plain copy when the material, its shader or the
+// program is missing. The destination takes the source's size.
+void Blit(const Image& source, Image& destination, const Material* material, int64_t frame = 0, double time = 0.0);
+
+// The running engine's property sheet of a shader: a material of that
+// shader, made on first use and kept for the run, that full-screen effects
+// set their values on before they draw (so the last values stay readable).
+Material* PropertySheet(std::string_view shaderName);
+
+// A camera's render hook: a component on the camera's object that is given
+// the camera's picture and writes the picture shown. Hooks run with the
+// camera's image filters, in component order.
+class CameraImageEffect : public Component {
+ public:
+  virtual void OnRenderImage(const Image& source, Image& destination, int64_t frame, double time) = 0;
+};
+
 // The blended stack of the running engine over the screen picture:
 // chromatic aberration, grain, then the custom effects by name.
 void ApplyPostProcessing(Image& image, int64_t frame, double time);
 
 }  // namespace engine::render
+
+#define VQ_IMAGE_PROGRAM(ShaderName) VQ_DETAIL_IMAGE_PROGRAM(ShaderName, __COUNTER__)
+#define VQ_DETAIL_IMAGE_PROGRAM(ShaderName, N)                                                               \
+  static void VQ_DETAIL_EFFECT_CAT(vqImageProgram_, N)(const ::engine::render::BlitPass& pass);               \
+  [[maybe_unused]] static const bool VQ_DETAIL_EFFECT_CAT(vqImageProgramRegistered_, N) =                     \
+      ::engine::render::ImagePrograms::Register(ShaderName, &VQ_DETAIL_EFFECT_CAT(vqImageProgram_, N));      \
+  static void VQ_DETAIL_EFFECT_CAT(vqImageProgram_, N)([[maybe_unused]] const ::engine::render::BlitPass& pass)
 
 #define VQ_DETAIL_EFFECT_CAT2(a, b) a##b
 #define VQ_DETAIL_EFFECT_CAT(a, b) VQ_DETAIL_EFFECT_CAT2(a, b)

@@ -13,6 +13,7 @@
 #include "platform/engine/presentation/sprites.h"
 #include "platform/engine/presentation/ui.h"
 #include "platform/engine/render/passes.h"
+#include "platform/engine/render/png.h"
 #include "platform/engine/render/shaders.h"
 #include "platform/engine/render/text.h"
 
@@ -29,15 +30,25 @@ namespace {
 // ------------------------------------------------------------ pixel math
 
 // a * b / 255, rounded (exact for 0..255 inputs).
-inline int Mul255(int a, int b) {
+[[gnu::always_inline]] inline int Mul255(int a, int b) {
   const int t = a * b + 128;
   return (t + (t >> 8)) >> 8;
 }
 
-inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+// 0..1 to 0..255, rounded half up (no library call: it runs per fragment).
+[[gnu::always_inline]] inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// byte / 255 for every byte.
+const struct ByteToFloat {
+  float values[256];
+  ByteToFloat() {
+    for (int i = 0; i < 256; ++i) values[i] = float(i) / 255.f;
+  }
+  float operator[](int i) const { return values[i]; }
+} kByteToFloat;
 
 // Premultiplied "over": src onto dst.
-inline void Over(uint8_t* dst, int r, int g, int b, int a) {
+[[gnu::always_inline]] inline void Over(uint8_t* dst, int r, int g, int b, int a) {
   const int inv = 255 - a;
   dst[0] = uint8_t(r + Mul255(dst[0], inv));
   dst[1] = uint8_t(g + Mul255(dst[1], inv));
@@ -123,6 +134,16 @@ struct DrawOptions {
   const Fill* fill = nullptr;
 };
 
+// Row buffers reused from quad to quad (one set a thread).
+std::vector<Fragment>& scratchRow() {
+  thread_local std::vector<Fragment> row;
+  return row;
+}
+std::vector<int>& scratchRowX() {
+  thread_local std::vector<int> rowX;
+  return rowX;
+}
+
 // Nearest-texel sampling, so pictures stay crisp and the same bytes come out everywhere.
 void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions& o, const Clip& clip) {
   const float det = q.ux * q.vy - q.uy * q.vx;
@@ -139,46 +160,150 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
   const int ta = ToByte(o.tint.a * o.alpha);
   if (ta == 0) return;
   const int tr = ToByte(o.tint.r), tg = ToByte(o.tint.g), tb = ToByte(o.tint.b);
-  std::vector<Fragment> row;
-  std::vector<int> rowX;
+  const bool plainTint = ta == 255 && tr == 255 && tg == 255 && tb == 255;
+  const Fill* fill = o.fill && o.fill->type == ImageType::Filled && o.fill->amount < 1.f ? o.fill : nullptr;
+  if (o.fill && o.fill->type == ImageType::Filled && !(o.fill->amount > 0.f)) return;
+  const bool masked = o.maskTest != MaskTest::None;
+  const bool wantInside = o.maskTest == MaskTest::Inside;
+  const float srcW = float(src.width), srcH = float(src.height);
+  // Placeholder colour, straight alpha, tinted once.
+  const int pr = Mul255(ToByte(src.color.r), tr), pg = Mul255(ToByte(src.color.g), tg), pb = Mul255(ToByte(src.color.b), tb);
+  const int pa = Mul255(ToByte(src.color.a), ta);
+  if (!src.pixels && pa == 0) return;
+
+  const bool simple = src.pixels && !src.premultiplied && !fill && !masked && iuy == 0.f && ivx == 0.f;
+  const bool copyOpaque = plainTint && !o.program;
+  std::vector<Fragment>& row = scratchRow();
+  std::vector<int>& rowX = scratchRowX();
+  if (o.program) {
+    row.reserve(size_t(x1 - x0));
+    rowX.reserve(size_t(x1 - x0));
+  }
   for (int y = y0; y < y1; ++y) {
     row.clear();
     rowX.clear();
     const float py = float(y) + 0.5f - q.oy;
-    for (int x = x0; x < x1; ++x) {
-      const float px = float(x) + 0.5f - q.ox;
-      float u = px * iux + py * iuy, v = px * ivx + py * ivy;
-      if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f) continue;
-      if (o.fill && !o.fill->Shows(u, v)) continue;
-      if (o.maskTest != MaskTest::None) {
-        const bool inside = (*o.mask)[size_t(y) * size_t(target.width) + size_t(x)] != 0;
-        if (inside != (o.maskTest == MaskTest::Inside)) continue;
+    const float uy = py * iuy, vy = py * ivy;
+    // The columns where u and v can lie in 0..1 (one pixel of slack either
+    // way; each pixel is still tested exactly).
+    int xa = x0, xb = x1;
+    const auto narrow = [&](float base, float step) {
+      // base + (x + 0.5 - ox) * step in [0, 1)
+      if (step == 0.f) {
+        if (base < 0.f || base >= 1.f) xb = xa;
+        return;
       }
-      if (o.flipX) u = 1.f - u;
+      float lo = (0.f - base) / step + q.ox - 0.5f, hi = (1.f - base) / step + q.ox - 0.5f;
+      if (lo > hi) std::swap(lo, hi);
+      // A near-zero step (a quad turned by a right angle) gives bounds far
+      // outside the picture: clamp before making whole numbers of them.
+      lo = std::clamp(lo, float(x0) - 2.f, float(x1) + 2.f);
+      hi = std::clamp(hi, float(x0) - 2.f, float(x1) + 2.f);
+      xa = std::max(xa, int(std::floor(lo)) - 1);
+      xb = std::min(xb, int(std::ceil(hi)) + 2);
+    };
+    narrow(uy, iux);
+    narrow(vy, ivx);
+    uint8_t* out = target.at(0, y);
+    if (simple) {
+      // Not turned, plain texels: v (and so the texel row) is the same along the row.
+      float v = vy;
+      if (v < 0.f || v >= 1.f) continue;
       if (o.flipY) v = 1.f - v;
-      int r, g, b, a;
-      if (src.pixels) {
-        const int sx = src.x + std::min(int(u * float(src.width)), src.width - 1);
-        const int sy = src.y + std::min(int((1.f - v) * float(src.height)), src.height - 1);
-        const uint8_t* t = src.pixels + size_t(sy) * size_t(src.stride) + size_t(sx) * 4;
-        r = t[0], g = t[1], b = t[2], a = t[3];
-        if (src.premultiplied && a > 0 && a < 255) r = r * 255 / a, g = g * 255 / a, b = b * 255 / a;
-      } else {
-        if (src.circle) {
-          const float du = u - 0.5f, dv = v - 0.5f;
-          if (du * du + dv * dv > 0.25f) continue;
+      const int sy = src.y + std::min(int((1.f - v) * srcH), src.height - 1);
+      const uint8_t* texRow = src.pixels + size_t(sy) * size_t(src.stride) + size_t(src.x) * 4;
+      // The texel column in 32.32 fixed point, stepped along the row (whole-number math from here on).
+      const double step = double(iux) * double(srcW);
+      int64_t col = int64_t(std::llround((double(xa) + 0.5 - double(q.ox)) * step * 4294967296.0));
+      const int64_t colStep = int64_t(std::llround(step * 4294967296.0));
+      const int64_t colEnd = int64_t(src.width) << 32;
+      const int lastX = src.width - 1;
+      if (colStep > 0 && !o.flipX && !o.program) {
+        // The columns inside the texture, worked out once: no test per pixel.
+        int xs = xa;
+        if (col < 0) {
+          const int64_t skip = (-col + colStep - 1) / colStep;
+          xs = int(std::min<int64_t>(int64_t(xb), int64_t(xa) + skip));
+          col += (int64_t(xs) - int64_t(xa)) * colStep;
         }
-        r = ToByte(src.color.r), g = ToByte(src.color.g), b = ToByte(src.color.b), a = ToByte(src.color.a);
-      }
-      a = Mul255(a, ta);
-      if (a == 0) continue;
-      r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
-      if (o.program) {
-        row.push_back({float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, float(a) / 255.f});
-        rowX.push_back(x);
+        const int xe = col >= colEnd ? xs : int(std::min<int64_t>(int64_t(xb), int64_t(xs) + (colEnd - 1 - col) / colStep + 1));
+        uint8_t* d = out + size_t(xs) * 4;
+        for (int x = xs; x < xe; ++x, col += colStep, d += 4) {
+          const uint8_t* t = texRow + size_t(col >> 32) * 4;
+          int a = t[3];
+          if (a == 255 && plainTint) {
+            d[0] = t[0], d[1] = t[1], d[2] = t[2], d[3] = 255;
+            continue;
+          }
+          if (a == 0) continue;
+          int r = t[0], g = t[1], b = t[2];
+          if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+          if (a == 0) continue;
+          Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+        }
         continue;
       }
-      Over(target.at(x, y), Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+      for (int x = xa; x < xb; ++x, col += colStep) {
+        if (col < 0 || col >= colEnd) continue;
+        const int sx = o.flipX ? lastX - int(col >> 32) : int(col >> 32);
+        const uint8_t* t = texRow + size_t(sx) * 4;
+        int a = t[3];
+        if (a == 0) continue;
+        uint8_t* d = out + size_t(x) * 4;
+        if (a == 255 && copyOpaque) {
+          d[0] = t[0], d[1] = t[1], d[2] = t[2], d[3] = 255;
+          continue;
+        }
+        int r = t[0], g = t[1], b = t[2];
+        if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+        if (a == 0) continue;
+        if (o.program) {
+          row.push_back({kByteToFloat[r], kByteToFloat[g], kByteToFloat[b], kByteToFloat[a]});
+          rowX.push_back(x);
+          continue;
+        }
+        Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+      }
+    } else {
+      for (int x = xa; x < xb; ++x) {
+        const float px = float(x) + 0.5f - q.ox;
+        float u = px * iux + uy, v = px * ivx + vy;
+        if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f) continue;
+        if (fill && !fill->Shows(u, v)) continue;
+        if (masked && (((*o.mask)[size_t(y) * size_t(target.width) + size_t(x)] != 0) != wantInside)) continue;
+        if (o.flipX) u = 1.f - u;
+        if (o.flipY) v = 1.f - v;
+        int r, g, b, a;
+        if (src.pixels) {
+          const int sx = src.x + std::min(int(u * srcW), src.width - 1);
+          const int sy = src.y + std::min(int((1.f - v) * srcH), src.height - 1);
+          const uint8_t* t = src.pixels + size_t(sy) * size_t(src.stride) + size_t(sx) * 4;
+          a = t[3];
+          if (a == 0) continue;
+          if (a == 255 && plainTint && !o.program) {
+            // Opaque texel, untinted: premultiplied and straight agree.
+            std::memcpy(out + size_t(x) * 4, t, 3);
+            out[size_t(x) * 4 + 3] = 255;
+            continue;
+          }
+          r = t[0], g = t[1], b = t[2];
+          if (src.premultiplied && a < 255) r = r * 255 / a, g = g * 255 / a, b = b * 255 / a;
+          if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+          if (a == 0) continue;
+        } else {
+          if (src.circle) {
+            const float du = u - 0.5f, dv = v - 0.5f;
+            if (du * du + dv * dv > 0.25f) continue;
+          }
+          r = pr, g = pg, b = pb, a = pa;
+        }
+        if (o.program) {
+          row.push_back({kByteToFloat[r], kByteToFloat[g], kByteToFloat[b], kByteToFloat[a]});
+          rowX.push_back(x);
+          continue;
+        }
+        Over(out + size_t(x) * 4, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+      }
     }
     if (!o.program || row.empty()) continue;
     // Runs of neighbouring pixels are shaded together.
@@ -186,9 +311,14 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
     (*o.program)(shade);
     for (size_t i = 0; i < row.size(); ++i) {
       const Fragment& f = row[i];
+      if (f.a < 0.f) {
+        // A clearing fragment: the picture becomes transparent here.
+        std::memset(out + size_t(rowX[i]) * 4, 0, 4);
+        continue;
+      }
       const int a = ToByte(f.a);
       if (a == 0) continue;
-      Over(target.at(rowX[i], y), Mul255(ToByte(f.r), a), Mul255(ToByte(f.g), a), Mul255(ToByte(f.b), a), a);
+      Over(out + size_t(rowX[i]) * 4, Mul255(ToByte(f.r), a), Mul255(ToByte(f.g), a), Mul255(ToByte(f.b), a), a);
     }
   }
 }
@@ -217,11 +347,8 @@ struct View {
 View MakeView(const Camera& camera, const Image& target) {
   View v;
   v.camera = &camera;
-  const ViewportRect& r = camera.rect;
-  const float rx0 = std::clamp(r.x, 0.f, 1.f), ry0 = std::clamp(r.y, 0.f, 1.f);
-  const float rx1 = std::clamp(r.x + r.width, 0.f, 1.f), ry1 = std::clamp(r.y + r.height, 0.f, 1.f);
-  v.viewport = {int(std::lround(rx0 * float(target.width))), int(std::lround((1.f - ry1) * float(target.height))),
-                int(std::lround(rx1 * float(target.width))), int(std::lround((1.f - ry0) * float(target.height)))};
+  const PixelBox box = CameraViewport(camera, target.width, target.height);
+  v.viewport = {int(box.x), int(box.y), int(box.x + box.width), int(box.y + box.height)};
   const int w = std::max(v.viewport.x1 - v.viewport.x0, 1), h = std::max(v.viewport.y1 - v.viewport.y0, 1);
   v.aspect = float(w) / float(h);
   v.halfHeight = camera.orthographicSize;
@@ -297,21 +424,26 @@ int SortingLayerIndex(std::string_view name) {
   return 1;
 }
 
-const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, bool& drawn) {
+// The program an object is drawn with by this camera (null: the texel as it
+// is); `drawn` false when the camera draws nothing of it: its replacement has
+// no program for the object's tag, or the program draws nothing at the
+// global floats and material as they are.
+const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, const NamedValues<float>* globals,
+                                bool& drawn) {
   drawn = true;
   const Material* m = renderer.currentMaterial();
   const Shader* own = m ? m->shader.get() : nullptr;
-  const std::string ownName = own ? own->name : Renderer::kDefaultShader;
   if (const Shader* replacement = camera.replacementShader()) {
     const std::string& tag = camera.replacementTag();
     std::string value = own ? own->GetTag(tag) : std::string();
     if (value.empty() && tag == ShaderPrograms::kRenderTypeTag) value = ShaderPrograms::kDefaultRenderType;
     const ShaderProgram* p = ShaderPrograms::Find(replacement->name, value);
-    if (!p) drawn = false;
+    if (!p || ShaderPrograms::Hidden(replacement->name, globals, m)) drawn = false;
     return p;
   }
-  if (ownName == Renderer::kDefaultShader) return nullptr;
-  const ShaderProgram* p = ShaderPrograms::Find(ownName, ShaderPrograms::RenderTypeOf(own));
+  if (!own || own->name == Renderer::kDefaultShader) return nullptr;
+  const ShaderProgram* p = ShaderPrograms::Find(own->name, ShaderPrograms::RenderTypeOf(own));
+  if (p && ShaderPrograms::Hidden(own->name, globals, m)) drawn = false;
   return p;
 }
 
@@ -328,12 +460,15 @@ class SoftwareBackend : public Backend {
   void DrawFrame(Engine& engine, Image& target) override;
 
  private:
+  // `overBlack`: the target is still the opaque black it starts as, so a
+  // camera that covers all of it can hand its picture over instead of laying it on.
   void DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                  const std::vector<const Canvas*>& canvases);
+                  const std::vector<const Canvas*>& canvases, bool overBlack = false);
   void DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state);
   void BuildMask(const View& view, Image& layer, RenderState& state);
 
   std::vector<uint8_t> mask_;
+  Image layer_;
 };
 
 void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& state) {
@@ -357,35 +492,47 @@ void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& sta
 }
 
 void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                                 const std::vector<const Canvas*>& canvases) {
+                                 const std::vector<const Canvas*>& canvases, bool overBlack) {
   const View view = MakeView(camera, target);
   if (view.viewport.x0 >= view.viewport.x1 || view.viewport.y0 >= view.viewport.y1) return;
-  Image layer(target.width, target.height);
+  // The camera's own picture, in a buffer kept from camera to camera.
+  Image& layer = layer_;
+  if (layer.width != target.width || layer.height != target.height) layer.Resize(target.width, target.height);
+  else std::fill(layer.rgba.begin(), layer.rgba.end(), uint8_t(0));
   if (camera.clearFlags == CameraClearFlags::SolidColor) {
     const Color c = camera.backgroundColor;
     const int a = ToByte(c.a);
     const uint8_t px[4] = {uint8_t(Mul255(ToByte(c.r), a)), uint8_t(Mul255(ToByte(c.g), a)),
                            uint8_t(Mul255(ToByte(c.b), a)), uint8_t(a)};
-    for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
-      for (int x = view.viewport.x0; x < view.viewport.x1; ++x) std::memcpy(layer.at(x, y), px, 4);
+    for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
+      uint8_t* p = layer.at(view.viewport.x0, y);
+      for (int x = view.viewport.x0; x < view.viewport.x1; ++x, p += 4) p[0] = px[0], p[1] = px[1], p[2] = px[2], p[3] = px[3];
+    }
   }
 
-  // What this camera draws, back to front.
+  // What this camera draws, back to front; text labels outside canvases after them.
   std::vector<Item> items;
+  std::vector<const Component*> worldLabels;
   size_t seq = 0;
   bool needsMask = false;
   engine.ForEachObject([&](SceneObject& o) {
     ++seq;
     if (!o.activeInHierarchy() || !camera.DrawsLayer(o.layer)) return;
-    for (const SpriteRenderer* r : o.GetComponents<SpriteRenderer>()) {
-      if (!r->enabled() || !r->sprite) continue;
+    // Sprite renderers, then particle systems, in component order (no list is made).
+    for (const auto& owned : o.components()) {
+      const auto* r = dynamic_cast<const SpriteRenderer*>(owned.get());
+      if (!r || !r->enabled() || !r->sprite) continue;
       const float depth = view.Local(o.transform().position()).z;
       items.push_back({SortingLayerIndex(r->sortingLayerName), r->sortingOrder, depth, seq, r, nullptr});
       needsMask = needsMask || r->maskInteraction != SpriteMaskInteraction::None;
     }
-    for (const ParticleSystem* p : o.GetComponents<ParticleSystem>())
-      if (p->enabled() && p->particleCount() > 0)
+    for (const auto& owned : o.components()) {
+      if (const auto* p = dynamic_cast<const ParticleSystem*>(owned.get()); p && p->enabled() && p->particleCount() > 0)
         items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
+      else if ((dynamic_cast<const Text*>(owned.get()) || dynamic_cast<const TextLabel*>(owned.get())) &&
+               owned->enabled() && !o.GetComponentInParent<Canvas>())
+        worldLabels.push_back(owned.get());
+    }
   });
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
@@ -396,11 +543,13 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   if (needsMask) BuildMask(view, layer, state);
 
   const ShaderGlobals* globals = engine.FindService<ShaderGlobals>();
+  // Whether anything lands in the camera's picture (a cleared one counts).
+  bool drew = camera.clearFlags == CameraClearFlags::SolidColor;
   for (const Item& item : items) {
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
       bool drawn = true;
-      const ShaderProgram* program = ProgramFor(camera, r, drawn);
+      const ShaderProgram* program = ProgramFor(camera, r, globals ? &globals->floats : nullptr, drawn);
       if (!drawn) continue;
       Quad q;
       float depth = 0;
@@ -418,7 +567,9 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         o.maskTest = r.maskInteraction == SpriteMaskInteraction::VisibleInsideMask ? MaskTest::Inside : MaskTest::Outside;
       }
       DrawQuad(layer, q, SourceOf(*r.sprite.get(), state), o, view.viewport);
+      drew = true;
     } else if (item.particles) {
+      drew = true;
       const ParticleSystem& p = *item.particles;
       const Vector3 origin = p.transform().position();
       const std::vector<float>& ages = p.ages();
@@ -439,30 +590,110 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     }
   }
 
+  // Text labels on scene objects (outside any canvas), over the scene: one
+  // font-size point is a hundredth of a world unit, laid out in the
+  // object's rectangle (its RectTransform's size in hundredths of a unit,
+  // else one unit square, the text centred on one line).
+  for (const Component* c : worldLabels) {
+    const SceneObject& o = c->object();
+    const Vector3 local = view.Local(o.transform().position());
+    if (local.z < camera.nearClipPlane || local.z > camera.farClipPlane) continue;
+    const Vector2 at = view.Pixel(local);
+    const float perUnit = std::abs(view.Pixel(local + Vector3(1.f, 0.f, 0.f)).x - at.x);
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    const Vector2 size = (rt ? rt->sizeDelta : Vector2(100.f, 100.f)) * 0.01f * perUnit;
+    const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
+    const PixelBox box{at.x - pivot.x * size.x, at.y - (1.f - pivot.y) * size.y, size.x, size.y};
+    const PixelBox clip{float(view.viewport.x0), float(view.viewport.y0), float(view.viewport.x1 - view.viewport.x0),
+                        float(view.viewport.y1 - view.viewport.y0)};
+    const float unit = 0.01f * perUnit;  // pixels per point
+    if (const auto* text = dynamic_cast<const Text*>(c)) {
+      TextStyle style{text->font.get(), float(text->fontSize) * unit, unit, text->color,
+                      rt ? text->alignment : TextAnchor::MiddleCenter, rt ? text->wrap : false, text->richText};
+      DrawText(layer, text->text, style, box, clip);
+      drew = drew || !text->text.empty();
+    } else if (const auto* label = dynamic_cast<const TextLabel*>(c)) {
+      TextStyle style{label->font.get(), label->fontSize * unit, unit, label->color,
+                      rt ? label->alignment : TextAnchor::MiddleCenter, rt ? label->wrap : false, label->richText};
+      DrawText(layer, label->text, style, box, clip);
+      drew = drew || !label->text.empty();
+    }
+  }
+
   // Interface canvases drawn for this camera, on top of its scene.
   for (const Canvas* canvas : canvases)
-    if (canvas->renderCamera.get() == &camera) DrawCanvas(*canvas, layer, view.viewport, state);
+    if (canvas->renderCamera.get() == &camera) {
+      DrawCanvas(*canvas, layer, view.viewport, state);
+      drew = true;
+    }
 
   Image& history = state.history[camera.id().Key()];
+  // A picture with nothing in it adds nothing: its filters have nothing to
+  // work on (no movie-blur history to fade either) and no render hook is
+  // asked to draw over it.
+  if (!drew && history.empty()) {
+    bool hooked = false;
+    for (const auto& owned : camera.object().components())
+      hooked = hooked || dynamic_cast<const CameraImageEffect*>(owned.get()) != nullptr;
+    if (!hooked) return;
+  }
   ApplyImageFilters(camera, layer, history, engine.frameCount());
 
-  // Onto the target, inside the viewport.
-  for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
-    for (int x = view.viewport.x0; x < view.viewport.x1; ++x) {
-      const uint8_t* s = layer.at(x, y);
+  // Onto the target, inside the viewport. Over opaque black every colour
+  // stays as it is and the alpha becomes opaque, so a picture covering the
+  // whole target is taken as it is.
+  if (overBlack && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
+      view.viewport.y1 == target.height && layer.width == target.width && layer.height == target.height) {
+    std::swap(layer.rgba, target.rgba);
+    for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+    return;
+  }
+  for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
+    const uint8_t* s = layer.at(view.viewport.x0, y);
+    uint8_t* d = target.at(view.viewport.x0, y);
+    for (int x = view.viewport.x0; x < view.viewport.x1; ++x, s += 4, d += 4) {
       if (s[3] == 255) {
-        std::memcpy(target.at(x, y), s, 4);
+        d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
       } else if (s[3] != 0 || s[0] || s[1] || s[2]) {
-        Over(target.at(x, y), s[0], s[1], s[2], s[3]);
+        Over(d, s[0], s[1], s[2], s[3]);
       }
     }
+  }
 }
+
+}  // namespace
+
+PixelBox CameraViewport(const Camera& camera, int targetWidth, int targetHeight) {
+  const ViewportRect& r = camera.rect;
+  const float rx0 = std::clamp(r.x, 0.f, 1.f), ry0 = std::clamp(r.y, 0.f, 1.f);
+  const float rx1 = std::clamp(r.x + r.width, 0.f, 1.f), ry1 = std::clamp(r.y + r.height, 0.f, 1.f);
+  const float x0 = float(std::lround(rx0 * float(targetWidth))), y0 = float(std::lround((1.f - ry1) * float(targetHeight)));
+  const float x1 = float(std::lround(rx1 * float(targetWidth))), y1 = float(std::lround((1.f - ry0) * float(targetHeight)));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelBox PlaceOnCanvas(const Canvas& canvas, const SceneObject& o, const PixelBox& viewport) {
+  const float scale = viewport.height / std::max(canvas.referenceResolution.y, 1.f);
+  const Transform& ct = canvas.transform();
+  const Vector3 canvasScale = ct.lossyScale();
+  const RectTransform* rt = o.GetComponent<RectTransform>();
+  const Vector2 sizeDelta = rt ? rt->sizeDelta : Vector2(100.f, 100.f);
+  const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
+  const Vector3 local = ct.InverseTransformPoint(o.transform().position());
+  const Vector3 ls = o.transform().lossyScale();
+  const float sx = canvasScale.x != 0.f ? ls.x / canvasScale.x : 0.f;
+  const float sy = canvasScale.y != 0.f ? ls.y / canvasScale.y : 0.f;
+  const float w = sizeDelta.x * sx * scale, h = sizeDelta.y * sy * scale;
+  const float px = viewport.x + viewport.width * 0.5f + local.x * scale;
+  const float py = viewport.y + viewport.height * 0.5f - local.y * scale;
+  return {px - pivot.x * w, py - (1.f - pivot.y) * h, w, h};
+}
+
+namespace {
 
 void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state) {
   const float vw = float(viewport.x1 - viewport.x0), vh = float(viewport.y1 - viewport.y0);
-  const float scale = vh / std::max(canvas.referenceResolution.y, 1.f);
-  const Transform& ct = canvas.transform();
-  const Vector3 canvasScale = ct.lossyScale();
+  const float scale = vh / std::max(canvas.referenceResolution.y, 1.f);  // of text sizes
   const ShaderGlobals* globals = Engine::Current().FindService<ShaderGlobals>();
 
   // Depth first, parents before children (children in front).
@@ -475,17 +706,8 @@ void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip
     for (const CanvasGroup* g : o->GetComponents<CanvasGroup>())
       if (g->enabled()) alpha *= std::clamp(g->alpha, 0.f, 1.f);
     if (alpha > 0.f) {
-      const RectTransform* rt = o->GetComponent<RectTransform>();
-      const Vector2 sizeDelta = rt ? rt->sizeDelta : Vector2(100.f, 100.f);
-      const Vector2 pivot = rt ? rt->pivot : Vector2(0.5f, 0.5f);
-      const Vector3 local = ct.InverseTransformPoint(o->transform().position());
-      const Vector3 ls = o->transform().lossyScale();
-      const float sx = canvasScale.x != 0.f ? ls.x / canvasScale.x : 0.f;
-      const float sy = canvasScale.y != 0.f ? ls.y / canvasScale.y : 0.f;
-      const float w = sizeDelta.x * sx * scale, h = sizeDelta.y * sy * scale;
-      const float px = float(viewport.x0) + vw * 0.5f + local.x * scale;
-      const float py = float(viewport.y0) + vh * 0.5f - local.y * scale;
-      const float left = px - pivot.x * w, top = py - (1.f - pivot.y) * h;
+      const PixelBox placed = PlaceOnCanvas(canvas, *o, {float(viewport.x0), float(viewport.y0), vw, vh});
+      const float left = placed.x, top = placed.y, w = placed.width, h = placed.height;
       for (const auto& owned : o->components()) {
         const Component* c = owned.get();
         if (!c->enabled()) continue;
@@ -547,9 +769,11 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
+  bool screenUntouched = true;  // still the black it was filled with
   for (const Camera* camera : cameras) {
     if (camera->targetTexture.empty()) {
-      DrawCamera(engine, *camera, target, state, canvases);
+      DrawCamera(engine, *camera, target, state, canvases, screenUntouched);
+      screenUntouched = false;
     } else {
       Image& texture = state.textures[camera->targetTexture];
       if (texture.width != target.width || texture.height != target.height || state.texturesFrame != engine.frameCount())
@@ -575,6 +799,24 @@ std::unique_ptr<Backend> MakeSoftwareBackend() { return std::make_unique<Softwar
 void RenderFrame(Engine& engine, Image& target) {
   static std::unique_ptr<Backend> backend = MakeSoftwareBackend();
   backend->DrawFrame(engine, target);
+}
+
+Image Snapshot(Engine& engine, int width, int height) {
+  RenderState& state = engine.Service<RenderState>();
+  auto textures = state.textures;
+  auto history = state.history;
+  const int64_t texturesFrame = state.texturesFrame;
+  // Drawn at the screen's size divided by the largest whole factor that
+  // still leaves twice the picture's size, so the layout is the screen's
+  // and the cost is small; the area average then takes it to the picture's size.
+  const int sw = std::max(Screen::width(), 1), sh = std::max(Screen::height(), 1);
+  const int factor = std::max(1, std::min(sw / std::max(2 * width, 1), sh / std::max(2 * height, 1)));
+  Image full(std::max(sw / factor, 1), std::max(sh / factor, 1));
+  RenderFrame(engine, full);
+  state.textures = std::move(textures);
+  state.history = std::move(history);
+  state.texturesFrame = texturesFrame;
+  return Scaled(full, width, height);
 }
 
 }  // namespace engine::render

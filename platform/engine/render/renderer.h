@@ -11,7 +11,10 @@
 #include <vector>
 
 namespace engine {
+class Camera;
+class Canvas;
 class Engine;
+class SceneObject;
 }
 
 namespace engine::render {
@@ -46,5 +49,25 @@ std::unique_ptr<Backend> MakeSoftwareBackend();
 // Draws the current frame at target's size with the engine's back end (the
 // software one unless another was installed).
 void RenderFrame(Engine& engine, Image& target);
+
+// A picture of the current frame for keeping (a save's screenshot): drawn
+// with the screen's layout (at a whole fraction of its size no smaller than
+// twice the picture) and scaled to width x height, leaving what the
+// renderer keeps from frame to frame (movie-blur history, render textures)
+// as it was, so taking it does not change the frames that follow.
+Image Snapshot(Engine& engine, int width, int height);
+
+// A rectangle of the target in pixels, top-left origin (width and height
+// below 0 when a scale mirrors it). Where things are laid out is public, so
+// that what finds things under the pointer agrees with what is drawn.
+struct PixelBox {
+  float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
+};
+// The part of a target of targetWidth x targetHeight that `camera` draws
+// into (its viewport rectangle, rounded to whole pixels).
+PixelBox CameraViewport(const Camera& camera, int targetWidth, int targetHeight);
+// The rectangle of `object` (its RectTransform's size and pivot, at its
+// position and scale) on `canvas` drawn into `viewport`.
+PixelBox PlaceOnCanvas(const Canvas& canvas, const SceneObject& object, const PixelBox& viewport);
 
 }  // namespace engine::render

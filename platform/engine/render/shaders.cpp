@@ -13,6 +13,16 @@ std::map<Key, ShaderProgram, std::less<>>& Programs() {
   return programs;
 }
 
+std::map<std::string, ShaderPrograms::HiddenWhen, std::less<>>& HiddenTable() {
+  static std::map<std::string, ShaderPrograms::HiddenWhen, std::less<>> table;
+  return table;
+}
+
+float Global(const NamedValues<float>* globals, std::string_view name) {
+  const float* v = globals ? globals->Find(name) : nullptr;
+  return v ? *v : 0.f;
+}
+
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 float Luma(const Fragment& f) { return 0.299f * f.r + 0.587f * f.g + 0.114f * f.b; }
 
@@ -34,6 +44,16 @@ bool ShaderPrograms::Has(std::string_view name) {
   return false;
 }
 
+bool ShaderPrograms::RegisterHiddenWhen(std::string name, HiddenWhen hidden) {
+  HiddenTable()[std::move(name)] = hidden;
+  return true;
+}
+
+bool ShaderPrograms::Hidden(std::string_view name, const NamedValues<float>* globals, const Material* material) {
+  auto it = HiddenTable().find(name);
+  return it != HiddenTable().end() && it->second(globals, material);
+}
+
 std::string ShaderPrograms::RenderTypeOf(const Shader* shader) {
   std::string type = shader ? shader->GetTag(kRenderTypeTag) : std::string();
   return type.empty() ? kDefaultRenderType : type;
@@ -46,13 +66,15 @@ VQ_SHADER_PROGRAM("Sprites/Default", "Transparent") {}
 VQ_SHADER_PROGRAM("Sprites/Default", "Opaque") {}
 
 // The material's main colour, ignoring the picture's colour (its alpha stays).
-VQ_SHADER_PROGRAM("Unlit/Color", "Opaque") {
+static void UnlitColor(const ShadeRow& row) {
   const Color c = row.material ? row.material->color() : Color::White();
   for (int i = 0; i < row.count; ++i) {
     Fragment& f = row.fragments[i];
     f = {c.r, c.g, c.b, f.a * c.a};
   }
 }
+VQ_SHADER_PROGRAM("Unlit/Color", "Opaque") { UnlitColor(row); }
+VQ_SHADER_PROGRAM("Unlit/Color", "Transparent") { UnlitColor(row); }
 
 // The first effect camera's look: a warm, golden memory. The global float
 // "_Coconut" (the left option's blend, -1..1) says how much of it shows: at
@@ -69,6 +91,8 @@ static void WarmLook(const ShadeRow& row) {
 }
 VQ_SHADER_PROGRAM("Custom/Camera 1", "Transparent") { WarmLook(row); }
 VQ_SHADER_PROGRAM("Custom/Camera 1", "Opaque") { WarmLook(row); }
+[[maybe_unused]] static const bool kWarmHidden = ShaderPrograms::RegisterHiddenWhen(
+    "Custom/Camera 1", [](const NamedValues<float>* globals, const Material*) { return !(Global(globals, "_Coconut") > 0.f); });
 
 // The second effect camera's look: a cold, banded night. The global float
 // "_Banana" (the right option's blend) mixes it in the same way.
@@ -83,5 +107,7 @@ static void ColdLook(const ShadeRow& row) {
 }
 VQ_SHADER_PROGRAM("Custom/Camera 2", "Transparent") { ColdLook(row); }
 VQ_SHADER_PROGRAM("Custom/Camera 2", "Opaque") { ColdLook(row); }
+[[maybe_unused]] static const bool kColdHidden = ShaderPrograms::RegisterHiddenWhen(
+    "Custom/Camera 2", [](const NamedValues<float>* globals, const Material*) { return !(Global(globals, "_Banana") > 0.f); });
 
 }  // namespace engine::render

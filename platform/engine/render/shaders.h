@@ -6,6 +6,10 @@
 //
 //   VQ_SHADER_PROGRAM("Custom/Grey", "Transparent") { ...shade row... }
 //
+// A program that sets a fragment's alpha below 0 clears that pixel of the
+// camera's picture (transparent, whatever was drawn there), so cameras drawn
+// before show through it: a mask that opens one picture onto another.
+//
 // A shader name without a program draws as "Sprites/Default" (the texel as
 // it is). A camera with a replacement shader draws every object with the
 // replacement's program for the object's own shader's tag value (the tag the
@@ -54,6 +58,12 @@ class ShaderPrograms {
   static const ShaderProgram* Find(std::string_view name, std::string_view renderType);
   // Whether any program is registered under the name.
   static bool Has(std::string_view name);
+  // A shader may say when its programs draw nothing at all (for the global
+  // floats and the material as they are), so the renderer can skip them.
+  using HiddenWhen = bool (*)(const NamedValues<float>* globals, const Material* material);
+  static bool RegisterHiddenWhen(std::string name, HiddenWhen hidden);
+  static bool Hidden(std::string_view name, const NamedValues<float>* globals, const Material* material);
+
   // An object's render type: its shader's "RenderType" tag, else the default.
   static std::string RenderTypeOf(const Shader* shader);
 };

@@ -25,10 +25,7 @@ struct TextStyle {
   bool richText = true;
 };
 
-// A rectangle of the target in pixels, top-left origin.
-struct PixelBox {
-  float x = 0.f, y = 0.f, width = 0.f, height = 0.f;
-};
+// PixelBox (renderer.h): a rectangle of the target in pixels, top-left origin.
 
 // Draws `text` into `target` (premultiplied), clipped to `clip`. `alpha`
 // multiplies every colour's alpha. Text without a usable font draws nothing.

@@ -133,6 +133,7 @@ bool Bridge_Plants::StopMoving = false;
 
 [[maybe_unused]] static const bool kBridgeReset = [] {
   engine::Engine::AddResetHook(&Bridge_Plants::ResetStopMoving);
+  engine::Engine::AddClassValues("Bridge_Plants", [] { return nlohmann::json{{"StopMoving", Bridge_Plants::StopMoving}}; });
   return true;
 }();
 

@@ -109,6 +109,7 @@ bool CheckForAcorn::isHit = false;
 
 [[maybe_unused]] static const bool kAcornReset = [] {
   engine::Engine::AddResetHook(&CheckForAcorn::ResetIsHit);
+  engine::Engine::AddClassValues("CheckForAcorn", [] { return nlohmann::json{{"isHit", CheckForAcorn::isHit}}; });
   return true;
 }();
 

@@ -340,6 +340,14 @@ VQ_COMPONENT(Whackalogic) {
   t.Operation("StartGame", &Whackalogic::StartGame);
   t.Operation("Hit", &Whackalogic::Hit);
   t.Operation("Miss", &Whackalogic::Miss);
+  t.Reads(engine::GlobalVariable(kTicketsVariable), "tickets: the hard mode above 4");
+  t.Needs(engine::LocalVariable(kFoxHoleVariable), "the hole of the current real fox (0: none)");
+  t.Needs(engine::LocalVariable(kResultVariable), "written at game over: the hits");
+  t.State("score", &Whackalogic::successfulHits);
+  t.State("foxesShown", &Whackalogic::total);
+  t.State("canHit", &Whackalogic::canHit);
+  t.State("playing", &Whackalogic::begin);
+  t.State("hardMode", &Whackalogic::_isHardMode);
 }
 
 VQ_COMPONENT(Whackafox_GameManager) {
@@ -355,6 +363,8 @@ VQ_COMPONENT(Whackafox_Light) {
   t.Field("_blueLight", &Whackafox_Light::_blueLight);
   t.Field("_pinkLight", &Whackafox_Light::_pinkLight);
   t.Field("_yellowLight", &Whackafox_Light::_yellowLight);
+  t.Operation("SetColor", &Whackafox_Light::SetColor);
+  t.State("color", &Whackafox_Light::color);
 }
 
 VQ_COMPONENT(Whackafox_LightAnimator) { t.Field("_lights", &Whackafox_LightAnimator::_lights); }

@@ -45,6 +45,7 @@ VQ_COMPONENT(WaypointWalker) {
   t.Field("_duration", &WaypointWalker::_duration);
   t.Field("_arrivalsVariable", &WaypointWalker::_arrivalsVariable);
   t.Operation("GoTo", &WaypointWalker::GoTo);
+  t.Writes(engine::GlobalVariableIn("_arrivalsVariable"), "counts the arrivals");
 }
 
 }  // namespace game

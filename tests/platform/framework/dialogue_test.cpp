@@ -123,6 +123,8 @@ TEST_F(FrameworkDialogue, DurationComesFromTheActionTheAudioOrTheText) {
       {{"", -1, "Twenty bytes of text", {}, 0.f, false}, 2.0},   // 20 x 0.1
       {{"", -1, "Hm", {}, 0.f, false}, 0.5},                     // the minimum
       {{"", 7, "fallback", {}, 0.f, false}, 0.8},                // no line 7: the text stands in
+      // Characters, not bytes: 12 characters in 36 bytes of UTF-8.
+      {{"", -1, "\u3053\u3093\u306b\u3061\u306f\u3001\u4e16\u754c\u306e\u7686\u3055\u3093", {}, 0.f, false}, 1.2},
   };
   for (const Case& c : cases) {
     DialogueState::Current().Say(c.request);

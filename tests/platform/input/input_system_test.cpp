@@ -327,6 +327,9 @@ TEST_F(InputBindings, FileVariantReportsUnreadableFiles) {
   const std::string error = BindingFileProblems(input, path);
   EXPECT_EQ(error.rfind(path + ": 2:", 0), 0u) << error;
   EXPECT_NE(error.find("malformed JSON"), std::string::npos) << error;
+  // A number no double holds is a bad value with its place, not an escaping error.
+  std::ofstream(path, std::ios::trunc) << "{\"player\": {\"axes\": {\"Horizontal\": {\"gravity\": 1e400}}}}";
+  EXPECT_EQ(BindingFileProblems(input, path), path + ": 1:48: malformed JSON: number overflow parsing '1e400'");
 }
 
 TEST(InputBindingsFile, SceneDataFileMatchesTheBuiltInDefaults) {
@@ -543,6 +546,15 @@ TEST_F(InputScriptPlay, TypedTextLastsOneFrame) {
 
 // ---------------------------------------------------------------- scripts: hooks and order
 
+TEST_F(InputScriptPlay, CallArgumentsAreJson) {
+  Play("0 call Body Rigidbody2D.MovePosition [0, 1] {\"a\": \"b c # d\", \"e\": [1]} true -2.5 word \"7\" # done\n");
+  Frame(0.25);
+  ASSERT_EQ(hooks.calls.size(), 1u);
+  EXPECT_EQ(hooks.calls[0],
+            "call [Body] [Rigidbody2D] [MovePosition] [[0, 1]] [{\"a\": \"b c # d\", \"e\": [1]}] [true] [-2.5] [\"word\"] "
+            "[\"7\"]");
+}
+
 TEST_F(InputScriptPlay, HooksGetCallSetAndRunWithQuotedArgs) {
   Play("0 call \"Menus/Ingame Menu\" Whackalogic.StartGame \"hello world\" 3 \"\"\n"
        "0 set global 30 6\n"
@@ -551,7 +563,8 @@ TEST_F(InputScriptPlay, HooksGetCallSetAndRunWithQuotedArgs) {
        "0.5 call Cabinet My.Component.InvokeOnHit\n");
   Frame(0.25);
   ASSERT_EQ(hooks.calls.size(), 4u);
-  EXPECT_EQ(hooks.calls[0], "call [Menus/Ingame Menu] [Whackalogic] [StartGame] [hello world] [3] []");
+  // Arguments arrive as JSON text: quoted ones as strings, numbers as written.
+  EXPECT_EQ(hooks.calls[0], "call [Menus/Ingame Menu] [Whackalogic] [StartGame] [\"hello world\"] [3] [\"\"]");
   EXPECT_EQ(hooks.calls[1], "set global 30 [6]");
   EXPECT_EQ(hooks.calls[2], "set local 2 [two words]");
   EXPECT_EQ(hooks.calls[3], "run [gameover list]");
@@ -639,11 +652,16 @@ TEST(InputScriptParse, ErrorsNameTheFileAndLine) {
       {"0 call Obj NoDot", "1:", "bad \"NoDot\": expected COMPONENT.OPERATION"},
       {"0 call Obj Comp.", "1:", "bad \"Comp.\""},
       {"0 call Obj", "1:", "missing argument"},
+      {"0 call Obj C.Op [1, 2", "1:", "bad argument [1, 2: not valid JSON"},
+      {"0 call Obj C.Op {\"a\" 1}", "1:", "bad argument {\"a\" 1}: not valid JSON"},
+      {"0 call Obj C.Op [1]x", "1:", "a JSON argument must be followed by a space"},
       {"0 set global x 1", "1:", "bad ID \"x\""},
       {"0 set world 1 1", "1:", "bad \"world\": expected global or local"},
       {"0 set global 1", "1:", "missing argument"},
       {"0 gamepad Z", "1:", "unknown gamepad button \"Z\""},
       {"0 gamepad-axis LeftX", "1:", "missing argument"},
+      {"0 fps 1e-20", "1:", "bad F \"1e-20\": frames per second from 1 to 10000"},
+      {"0 fps 10001", "1:", "bad F \"10001\""},
       {"0 action Menu\n1 action Menu\n2 \"action\" Menu", "3:", "unknown verb \"action\""},
   };
   for (const Case& c : cases) {
@@ -669,6 +687,11 @@ TEST(InputScriptParse, ProblemsPointAtTheLineAndColumn) {
       {"0 text \"abc", "in.txt: 1:8: a double quote is not closed"},
       {"0 action Menu 1 2", "in.txt: 1:3: too many arguments"},
       {"0 set global x 1", "in.txt: 1:14: bad ID"},
+      // Bytes that are not UTF-8 would end the run when they reach a message or JSON.
+      {"0.5 call A W.GoTo \xff\xff" "1", "in.txt: 1:19: not UTF-8 text (byte 0xff)"},
+      {"0 text \"ab\xc3\"", "in.txt: 1:11: not UTF-8 text (byte 0xc3)"},
+      {"0 action M\xed\xa0\x80", "in.txt: 1:11: not UTF-8 text (byte 0xed)"},  // a surrogate
+      {"0 set global 2 \xc0\xaf", "in.txt: 1:16: not UTF-8 text (byte 0xc0)"},  // overlong
   };
   for (const auto& [script, expected] : cases) {
     InputScript parsed;
@@ -677,11 +700,26 @@ TEST(InputScriptParse, ProblemsPointAtTheLineAndColumn) {
   }
 }
 
-TEST(InputScriptParse, LoadNamesAMissingFile) {
-  InputScript script;
-  engine::Diagnostics problems;
-  EXPECT_FALSE(InputScript::Load("/nonexistent/in.txt", script, problems));
-  EXPECT_EQ(problems.Text(), "/nonexistent/in.txt: cannot open the input script");
+TEST(InputScriptParse, TextMayBeAnyUtf8AndCommentsAnyBytes) {
+  InputScript parsed;
+  EXPECT_EQ(ParseProblems("0 text \"h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x9f\" # \xff Latin-1 \xe9t\xe9\n", "in.txt", parsed), "");
+  ASSERT_EQ(parsed.Events().size(), 1u);
+  EXPECT_EQ(parsed.Events()[0].text, "h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x9f");
+}
+
+TEST(InputScriptParse, LoadNamesAMissingFileAndWhatIsNotAFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/nonexistent/in.txt", "/nonexistent/in.txt: no such file"},
+      // Not an empty script, and no endless read.
+      {"/tmp", "/tmp: is a directory, not a file"},
+      {"/dev/zero", "/dev/zero: is a device, not a file"},
+  };
+  for (const auto& [path, expected] : cases) {
+    InputScript script;
+    engine::Diagnostics problems;
+    EXPECT_FALSE(InputScript::Load(path, script, problems));
+    EXPECT_EQ(problems.Text(), expected);
+  }
 }
 
 TEST(InputScriptParse, GarbageNeverCrashesParserOrPlayer) {

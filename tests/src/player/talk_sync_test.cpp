@@ -108,6 +108,26 @@ TEST_F(TalkSyncTest, IdleHandlerWithoutPosesWritesOneLine) {
   EXPECT_EQ(Errors(), std::vector<std::string>{"'TOVELANDRA/VOD': IdleStateHandler has no pose 0 (it has 0)."});
 }
 
+TEST_F(TalkSyncTest, IdlePoseOutOfRangeWritesOneLineUntilItIsValid) {
+  Load(R"({"type": "IdleStateHandler", "fields": {"minAnimationFreq": 0.5, "maxAnimationFreq": 0.5,
+           "IdleStates": [{"animations": ["I1"], "minTime": 1, "maxTime": 0}]}})");
+  anim->SetInteger("Pose", 3);
+  vod->SetActive(false);
+  vod->SetActive(true);  // "Pose" is read again at every enable
+  anim->SetBool("Idle", true);
+  Step(60 * 4);
+  EXPECT_FALSE(anim->IsCurrentState(0, "I1"));
+  EXPECT_EQ(Errors(), std::vector<std::string>{"'TOVELANDRA/VOD': IdleStateHandler has no pose 3 (it has 1)."});
+  auto* handler = vod->GetComponent<game::IdleStateHandler>();
+  handler->currentState = 0;
+  bool played = false;
+  for (int i = 0; i < 4 && !played; ++i) {
+    Step(60);
+    played = anim->IsCurrentState(0, "I1");
+  }
+  EXPECT_TRUE(played);
+}
+
 TEST_F(TalkSyncTest, TurnsRightAfterTheDelayAndHoldsIt) {
   Load("", "Walk", R"({"type": "Character"}, {"type": "TurnCharacterWhenIdle", "fields": {"TurnDelay": 2}})");
   auto* c = engine().Find("TOVELANDRA")->GetComponent<framework::Character>();

@@ -121,7 +121,8 @@ TEST_F(Scrolling, JustMoveHorizontallyFogDriftsWithThePlayer) {
   fog->IsFog = true;
   fog->StopMoving = true;
   Step(60);
-  EXPECT_EQ(X(fog), 0.f);  // no player: nothing
+  EXPECT_EQ(X(fog), 0.f);  // no player: nothing, and one line
+  EXPECT_EQ(LinesWith("'Fog': JustMoveHorizontally has no player."), 1);
   fog->player = MakePlayer(0.f);
   Step(60);
   EXPECT_EQ(fog->MoveSpeed, -0.4f);  // standing: the rule only sets the speed
@@ -167,11 +168,21 @@ TEST_F(Scrolling, MoveChurchStopsInTheFrameItPassesTheMark) {
   Step();  // -2.5: not above the mark any more
   EXPECT_FLOAT_EQ(X(church), -2.5f);
   EXPECT_FLOAT_EQ(fence->transform().localPosition.x, -5.f);
+  EXPECT_TRUE(Log::Entries().empty());
   Step();
   EXPECT_FALSE(Vars().GetLocalBool(0));
   EXPECT_TRUE(Vars().GetLocalBool(1));
   Step(10);
   EXPECT_FLOAT_EQ(X(church), -2.5f);
+}
+
+TEST_F(Scrolling, MoveChurchWithoutItsFenceMovesAndSaysSoOnce) {
+  Vars().SetLocalInt(0, 1);
+  auto* church = Make<MoveChurch>("Church", {0.f, 0.f, 0.f});
+  church->_speed = 6.f;
+  Step(10);
+  EXPECT_NEAR(X(church), -1.f, 1e-4f);
+  EXPECT_EQ(LinesWith("'Church': MoveChurch has no frontfence."), 1);
 }
 
 TEST_F(Scrolling, ConstantMoversFollowTheirOwnAxes) {

@@ -90,6 +90,45 @@ TEST_F(SetChanges, ShortSpriteListsAreReportedNotRead) {
   EXPECT_FLOAT_EQ(tree->transform().position().x, 13.f);
 }
 
+// Each set piece whose scene partner is missing writes its one line and does
+// what it still can.
+TEST_F(SetChanges, MissingPartnersWriteOneLineEachAndThePieceCarriesOn) {
+  auto* tree = Make<ChangeWalkBGTrees>("FG_tree_01", {-13.05f, 0.f, 0.f});  // no "Birdhouse"
+  tree->FGPLANTS = true;
+  tree->sprites = Refs(14);
+  tree->speed = 6.f;
+  Make<ChangeCar>("Car");  // no npc, no car sprites
+  auto* plants = Make<ChangePlants>("Plants");
+  plants->obj = {E().CreateObject("Plant0")};  // one plant of five
+  plants->obj[0]->AddComponent<SpriteRenderer>();
+  plants->sprites = Refs(4);
+  auto* kill = Make<Roadkill>("Roadkill");  // no "Main Camera"
+  kill->mat = AddAsset<Material>("Invert");
+  SceneObject* catObject = E().CreateObject("Cat");  // no visibility memory, no stand-in
+  catObject->AddComponent<SpriteRenderer>();
+  auto* cat = catObject->AddComponent<Catscript>();
+  Step();
+  tree->transform().SetPosition({-13.05f, 0.f, 0.f});
+  tree->changed = false;
+  Step();
+  kill->InvertON();
+  kill->InvertOFF();
+  cat->PopPosition();
+  const struct {
+    const char* line;
+  } cases[] = {{"'FG_tree_01': ChangeWalkBGTrees has no \"Birdhouse\" sprite."},
+               {"'Car': ChangeCar has no npc."},
+               {"'Plants': ChangePlants obj index 1 is out of range (1 entries)."},
+               {"'Roadkill': Roadkill has no noisy glitch filter on \"Main Camera\"."},
+               {"'Cat': Catscript has no _VavedezoRo."},
+               {"'Cat': Catscript has no visibility memory on itself or a parent."}};
+  for (const auto& c : cases) EXPECT_EQ(LinesWith(c.line), 1) << c.line;
+  EXPECT_NE(plants->obj[0]->GetComponent<SpriteRenderer>()->sprite.get(), nullptr);  // the plant there is dressed
+  EXPECT_EQ(kill->mat->GetFloat(Roadkill::kEffectAmount), 0.f);
+  EXPECT_FALSE(R(cat)->enabled());
+  EXPECT_TRUE(Vars().GetLocalBool(2));
+}
+
 TEST_F(SetChanges, ParkedCarsNeverLeaveMoreThanThreeEmptyPlacesInARow) {
   auto* place = Make<WalkCarSpriteChange>("Parking");
   place->carOne = sprites[1];

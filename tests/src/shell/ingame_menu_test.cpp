@@ -214,6 +214,21 @@ TEST_F(IngameMenuTest, MenuOpensAFreshCopyAndPausesUntilItCloses) {
   EXPECT_EQ(state().gameState(), GameState::Normal);
 }
 
+TEST_F(IngameMenuTest, OpenerRaisesPausedAndUnpausedOncePerOpenAndClose) {
+  Start(kMenusWithOpener);
+  int paused = 0, unpaused = 0;
+  framework::Events::Current().gamePaused.Subscribe([&] { ++paused; });
+  framework::Events::Current().gameUnpaused.Subscribe([&] { ++unpaused; });
+  Step();
+  Press("Menu");
+  EXPECT_EQ(paused, 1);  // was 2: the menu and the framework's pause
+  EXPECT_EQ(unpaused, 0);
+  Step();
+  Press("Menu");
+  EXPECT_EQ(paused, 1);
+  EXPECT_EQ(unpaused, 1);
+}
+
 TEST_F(IngameMenuTest, OpenerWaitsForNormalPlay) {
   Start(kMenusWithOpener);
   auto* opener = Find("IngameMenus")->GetComponent<game::IngameMenuOpener>();
@@ -534,7 +549,7 @@ TEST_F(IngameMenuLayout, Variable77SlowsTowardsTheFloorAndLettingGoRestoresExact
   EXPECT_EQ(scale(), 0.5f);
 }
 
-TEST_F(IngameMenuLayout, TheFlagOffRestoresAndARestoreDuringAPauseWaitsForTheUnpause) {
+TEST_F(IngameMenuLayout, TheFlagOffRestoresAndARestoreDuringAPauseSetsOneAtOnce) {
   StartLayout(R"("_speed": 2, "_lowestTimeScale": 0.1, "AllowQuillosMessyCode": false)");
   variables().SetGlobalInt(77, 1);
   runtime->engine().SetTimeScale(0.7f);
@@ -548,10 +563,22 @@ TEST_F(IngameMenuLayout, TheFlagOffRestoresAndARestoreDuringAPauseWaitsForTheUnp
   state().Pause();
   variables().SetGlobalInt(77, 0);
   Step();
-  EXPECT_EQ(scale(), 0.f) << "the pause holds";
-  state().Unpause();
-  EXPECT_EQ(scale(), 1.f) << "the restore comes with the unpause";
+  EXPECT_EQ(scale(), 1.f) << "exactly 1, once, not waiting for the unpause";
+  EXPECT_TRUE(layout->endonce);
   EXPECT_LT(slowed, 1.f);
+}
+
+TEST_F(IngameMenuLayout, AtTheFloorARestoreThatIsDoneStaysDone) {
+  StartLayout();
+  runtime->engine().SetTimeScale(0.1f);  // already below the floor of 0.2
+  layout->endonce = true;
+  variables().SetGlobalInt(77, 1);
+  Step(3);
+  EXPECT_TRUE(layout->endonce) << "cleared only by a slow-down";
+  EXPECT_FLOAT_EQ(scale(), 0.1f);
+  variables().SetGlobalInt(77, 0);
+  Step();
+  EXPECT_FLOAT_EQ(scale(), 0.1f) << "nothing to restore";
 }
 
 TEST_F(IngameMenuLayout, AMissingVariable77IsReportedOnce) {

@@ -131,6 +131,8 @@ class LanguageDemoMenu : public LanguageChoice {
   void LaunchDemo() {
     std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/sounds", game.root / "sounds",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its clips
+    std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/art", game.root / "art",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its pictures
     game.Write("templates/language_menu.json", ReadSource("scenes/demo/templates/language_menu.json"));
     // The demo game's languages, speech lines and assets, around a scene of our own.
     nlohmann::json file = nlohmann::json::parse(ReadSource("scenes/demo/game.json"), nullptr, true, true);
@@ -359,6 +361,24 @@ TEST_F(FontSizes, SwitchingTheZoomerOffPutsTheLabelBackUnzoomedForGood) {
     EXPECT_FALSE(zoomer->_isZoomed) << c.how;
     Step(60);
     EXPECT_EQ(label->fontSize, 48.f) << c.how;  // the zoom does not carry on
+  }
+}
+
+TEST_F(FontSizes, ZoomStopsOnlyForAnInactiveObjectNotForASwitchedOffComponent) {
+  for (const bool wholeObject : {false, true}) {
+    game::FontZoomer* zoomer = nullptr;
+    TextLabel* label = Label(wholeObject ? "object off" : "component off", game::FontSizeSetter::DefaultSizes(), 36.f,
+                             &zoomer);
+    if (wholeObject)
+      label->object().SetActive(false);
+    else
+      zoomer->SetEnabled(false);
+    zoomer->Zoom(true);
+    Step(60);
+    if (wholeObject)
+      EXPECT_EQ(label->fontSize, 48.f) << "no zoom on an inactive object";
+    else
+      EXPECT_NEAR(label->fontSize, 60.f, 1e-4) << "a switched-off zoomer still zooms";
   }
 }
 

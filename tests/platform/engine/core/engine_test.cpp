@@ -1,6 +1,8 @@
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/engine/core/authored.h"
@@ -97,6 +99,18 @@ TEST_F(EngineLifecycle, NoPhysicsTicksWhileTimeIsFrozen) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:physics"), 5);
 }
 
+TEST_F(EngineLifecycle, PhysicsCatchUpEndsForAnyDelta) {
+  // At a clock of 1e15 s adding a fixed step no longer changes it; each frame still ends, with at most a
+  // third of a second of steps caught up.
+  Make("a");
+  for (const double delta : {1e15, 1e-300}) {
+    calls.clear();
+    e.Step(delta);
+    EXPECT_LE(std::count(calls.begin(), calls.end(), "a:physics"), 18) << delta;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:tick"), 1) << delta;
+  }
+}
+
 TEST_F(EngineLifecycle, DeactivateAndReactivate) {
   Recorder* parent = Make("p");
   Make("c", &parent->object());
@@ -112,6 +126,29 @@ TEST_F(EngineLifecycle, DeactivateAndReactivate) {
   // Enable again, never creation or first tick again.
   EXPECT_EQ(calls, (std::vector<std::string>{"p:enable", "c:enable", "p:physics", "c:physics", "p:tick", "c:tick",
                                              "p:late", "c:late"}));
+}
+
+TEST_F(EngineLifecycle, SequencesOnAnInactiveObjectNeverRun) {
+  SceneObject* parent = e.CreateObject("parent");
+  SceneObject* child = e.CreateObject("child", parent);
+  Recorder* r = child->AddComponent<Recorder>();
+  parent->SetActive(false);  // the child is inactive in the hierarchy
+  int steps = 0;
+  auto count = [](int* n) -> Sequence {
+    for (;;) {
+      ++*n;
+      co_await NextFrame();
+    }
+  };
+  const SequenceHandle tied = e.scheduler().StartTied(count(&steps), child->id());
+  const SequenceHandle owned = e.scheduler().StartOwned(count(&steps), r->id(), child->id());
+  e.Step(0.02);
+  EXPECT_EQ(steps, 0);  // not even up to the first wait
+  EXPECT_FALSE(e.scheduler().IsRunning(tied));
+  EXPECT_FALSE(e.scheduler().IsRunning(owned));
+  parent->SetActive(true);
+  e.scheduler().StartTied(count(&steps), child->id());
+  EXPECT_EQ(steps, 1);  // active again: runs at once
 }
 
 TEST_F(EngineLifecycle, InactiveObjectCreatesOnFirstActivation) {
@@ -234,6 +271,51 @@ TEST(EngineTransform, WorldAndLocalPlacement) {
   EXPECT_NEAR(child->transform().position().x, 0.f, 1e-5);
   EXPECT_NEAR(child->transform().lossyScale().x, 2.f, 1e-5);
   EXPECT_EQ(e.roots().size(), 2u);
+}
+
+// World values are kept between reads; each change above an object (a field
+// written directly, a parent moved, rotated, scaled or swapped) shows in the
+// next read as if it were computed afresh.
+TEST(EngineTransform, WorldValuesFollowEveryChangeAbove) {
+  Engine e;
+  SceneObject* a = e.CreateObject("A");
+  SceneObject* b = e.CreateObject("B", a);
+  SceneObject* c = e.CreateObject("C", b);
+  SceneObject* d = e.CreateObject("D");
+  d->transform().localPosition = {-5, 5, 0};
+  b->transform().localPosition = {1, 0, 0};
+  c->transform().localPosition = {0, 2, 0};
+  const auto fresh = [&] {
+    glm::mat4 m(1.f);
+    std::vector<const Transform*> chain;
+    for (const SceneObject* o = c; o; o = o->parent()) chain.insert(chain.begin(), &o->transform());
+    for (const Transform* t : chain)
+      m = m * glm::translate(glm::mat4(1.f), t->localPosition) * glm::mat4_cast(t->localRotation) *
+          glm::scale(glm::mat4(1.f), t->localScale);
+    return Vector3(m * glm::vec4(0, 0, 0, 1));
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"top's field written", [&] { a->transform().localPosition = {3, 0, 0}; }},
+      {"middle rotated", [&] { b->transform().SetLocalEulerAngles({0, 0, 90}); }},
+      {"top scaled", [&] { a->transform().localScale = {2, 3, 1}; }},
+      {"own field written", [&] { c->transform().localPosition.x = 4; }},
+      {"middle given a new parent", [&] { b->transform().SetParent(&d->transform(), false); }},
+      {"new top moved", [&] { d->transform().Translate({1, 1, 0}); }},
+      {"old top moved (no longer above)", [&] { a->transform().localPosition = {100, 0, 0}; }},
+      {"middle placed in the world", [&] { b->transform().SetPosition({7, 8, 0}); }},
+  };
+  for (const Change& change : changes) {
+    (void)c->transform().position();  // read before, so a stale value would show
+    change.apply();
+    const Vector3 got = c->transform().position(), want = fresh();
+    EXPECT_NEAR(got.x, want.x, 1e-4) << change.what;
+    EXPECT_NEAR(got.y, want.y, 1e-4) << change.what;
+    EXPECT_NEAR(c->transform().LocalToWorld()[3].x, want.x, 1e-4) << change.what;
+  }
 }
 
 TEST(EngineTransform, EulerRoundTrip) {

@@ -96,6 +96,16 @@ TEST_F(Diaries, TovelandraTurnsOncePerFullPushAndNeverAtHalf) {
   EXPECT_FALSE(tovvy->_Pages[0]->activeSelf());
 }
 
+TEST_F(Diaries, TovelandraWithTooFewPagesSaysSoAndShowsNone) {
+  SceneObject* diary = e().CreateObject("Tovelandras Diary");
+  auto* tovvy = diary->AddComponent<game::TovvyDiary>();
+  for (int p = 0; p < 3; ++p) tovvy->_Pages.push_back(e().CreateObject("Page" + std::to_string(p), diary));
+  runtime.variables().SetLocalInt(14, 5);
+  tovvy->SwitchPage();
+  for (const auto& page : tovvy->_Pages) EXPECT_FALSE(page->activeSelf());
+  EXPECT_TRUE(Log::Contains("'Tovelandras Diary': TovvyDiary has no page 5."));
+}
+
 TEST_F(Diaries, CalendarShowsTheDayInOneOrTwoDigits) {
   std::vector<Ref<Sprite>> digits;
   for (int d = 0; d < 10; ++d) digits.push_back(MakeSprite("digit" + std::to_string(d)));

@@ -148,10 +148,12 @@ TEST_F(NumberPadlock, SolvedPadlockComesBackAsItWasLeft) {
 class StickPadlock : public testing_support::FrameworkFixture {
  protected:
   // `wheels` wheels of three numbers each; the combination as given.
-  void Load(int wheels, const std::string& combination) {
+  // `firstStart` is the stored position of wheel 0.
+  void Load(int wheels, const std::string& combination, int firstStart = 0) {
     std::string locals, objects, list;
     for (int w = 0; w < wheels; ++w) {
-      locals += (w ? "," : "") + std::string(R"({"id": )") + std::to_string(20 + w) + R"(, "type": "int"})";
+      locals += (w ? "," : "") + std::string(R"({"id": )") + std::to_string(20 + w) + R"(, "type": "int", "value": )" +
+                std::to_string(w ? 0 : firstStart) + "}";
       const std::string name = "W" + std::to_string(w);
       objects += R"(,{"name": ")" + name + R"(", "children": [{"name": "Sel", "components": [{"type": "SpriteRenderer", "enabled": false}]},
         {"name": "0"}, {"name": "1"}, {"name": "2"}]})";
@@ -211,6 +213,34 @@ TEST_F(StickPadlock, AShortCombinationNeverOpensAndSaysSoOnce) {
   EXPECT_EQ(engine::Log::Count("Solved."), 0);
   EXPECT_EQ(testing_support::FrameworkFixture::Errors(),
             std::vector<std::string>{"'Lock/Padlock': JanitorPadlock has 2 wheels but a combination of 1."});
+}
+
+TEST_F(StickPadlock, AStoredPositionPastTheNumbersShowsTheFirstWithOneLine) {
+  Load(2, "[0, 0]", 7);
+  EXPECT_TRUE(Shown(0, 0));
+  EXPECT_FALSE(Shown(0, 1));
+  EXPECT_FALSE(Shown(0, 2));
+  EXPECT_EQ(testing_support::FrameworkFixture::Errors(),
+            std::vector<std::string>{"JanitorPadlock: wheel 0 has no number 7; showing 0."});
+  Push("Horizontal", 1.f);  // turns on from there
+  EXPECT_TRUE(Shown(0, 1));
+}
+
+class CodeLabels : public testing_support::FrameworkFixture {};
+
+// Without the lock object the digit label and the show/hide switch each write
+// one line, however many frames pass, and nothing is read from it.
+TEST_F(CodeLabels, MissingLockObjectWritesOneLineEach) {
+  const std::string scene = R"({"scene": "Keypad", "objects": [
+    {"name": "Digit1", "components": [{"type": "TextLabel"}, {"type": "ShowCodeNumbers", "fields": {"myIndex": 1}}]},
+    {"name": "Switch", "components": [{"type": "ActivateCode"}]}]})";
+  ASSERT_EQ(LoadScenes({{"Keypad.json", scene}}, kFlags), std::vector<std::string>{});
+  Step(5);
+  engine().Find("Switch")->GetComponent<game::ActivateCode>()->StartCode();
+  Step();
+  EXPECT_EQ(engine().Find("Digit1")->GetComponent<engine::TextLabel>()->text, "");
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"'Switch': ActivateCode has no lock object \"Code\".",
+                                                "'Digit1': ShowCodeNumbers has no lock object \"Code\"."}));
 }
 
 }  // namespace

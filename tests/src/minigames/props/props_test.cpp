@@ -136,6 +136,14 @@ TEST_F(BrightLight, StagesGoOnOnlyWhileWalkingAndTheWhiteClosesWithTheDoll) {
   EXPECT_EQ(engine::Log::Count("third"), 1);
 }
 
+TEST_F(BrightLight, NoPlayerWritesOneLineAndHoldsTheWalk) {
+  walk->player = nullptr;
+  Walk(true);
+  Step(60 * 3);
+  EXPECT_EQ(engine::Log::Count("first"), 0);
+  EXPECT_EQ(Errors(), std::vector<std::string>{"'Walk': TheCountDown has no player."});
+}
+
 class Bridge : public ::testing::Test {
  protected:
   void Step(int frames = 1) {

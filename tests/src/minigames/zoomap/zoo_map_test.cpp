@@ -111,4 +111,21 @@ TEST(ZooMapAlone, MissingEventSystemAndMenuAreReportedOnce) {
   EXPECT_EQ(engine::Log::Count("'Slide': MoveMapHand has no menu \"ZooMap\"."), 1);
 }
 
+// Leaving without a cutscene to leave by, and the switch without its objects:
+// one line each, and the puzzle carries on.
+TEST(ZooMapAlone, MissingLeaveCutsceneAndPuzzleObjectsAreReported) {
+  framework::Runtime runtime;
+  engine::Engine& e = runtime.engine();
+  e.CreateObject("Zoo")->AddComponent<ZooMapPuzzle>();
+  e.CreateObject("Switch")->AddComponent<game::ActivatePuzzleZoo>();
+  runtime.Step(1.0 / 60);
+  runtime.input().GetPlayer(0).DriveAction("InteractionB", true);
+  runtime.Step(1.0 / 60);
+  runtime.input().GetPlayer(0).DriveAction("InteractionB", false);
+  for (int i = 0; i < 5; ++i) runtime.Step(1.0 / 60);
+  EXPECT_EQ(engine::Log::Count("'Zoo': ZooMapPuzzle has no cutscene to leave the map."), 1);
+  EXPECT_EQ(engine::Log::Count("'Switch': ActivatePuzzleZoo has no puzzle \"ZooPuzzle\"."), 1);
+  EXPECT_EQ(engine::Log::Count("'Switch': ActivatePuzzleZoo has no object \"button\"."), 1);
+}
+
 }  // namespace
