@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/framework_fixture.h"
+#include "tests/support/framework_fixture.h"
 #include "platform/engine/presentation/ui.h"
 #include "platform/input/input_script.h"
 
