@@ -9,13 +9,68 @@
 #include "app/object_state.h"
 #include "app/report_events.h"
 #include "platform/engine/core/authored.h"
+#include "platform/engine/audio/audio.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/presentation/post_processing.h"
 #include "platform/engine/presentation/sprites.h"
 #include "platform/framework/dialogue.h"
+#include "platform/framework/menus.h"
 #include "platform/framework/options.h"
+#include "platform/framework/player_input.h"
 #include "platform/framework/runtime.h"
 
 namespace app {
+
+namespace {
+
+// What the framework holds that Parts read and change: who speaks, the
+// player's locks, the menus on (the settings, the default music volume among
+// them, are under "settings").
+nlohmann::json FrameworkState(engine::Engine& e) {
+  const framework::DialogueState& dialogue = e.Service<framework::DialogueState>();
+  const framework::PlayerControls& controls = e.Service<framework::PlayerControls>();
+  nlohmann::json menusOn = nlohmann::json::array();
+  for (const framework::Menu* m : e.Service<framework::Menus>().All())
+    if (m->IsOn()) menusOn.push_back(m->name);
+  return {{"speaker", dialogue.CurrentSpeakerName()},
+          {"speaking", dialogue.IsAnySpeechPlaying()},
+          {"speechAudioPlaying", dialogue.IsSpeechAudioPlaying()},
+          {"inConversation", dialogue.InConversation()},
+          {"controls", {{"leftLocked", controls.leftLocked},
+                        {"rightLocked", controls.rightLocked},
+                        {"upLocked", controls.upLocked},
+                        {"downLocked", controls.downLocked},
+                        {"frozen", controls.frozen}}},
+          {"menusOn", std::move(menusOn)}};
+}
+
+// Shared assets the game changes as it runs: post-processing profiles (their
+// custom effects' settings, which volumes and ramps write) and audio mixers
+// (their exposed parameters as they stand).
+nlohmann::json SharedAssetState(const engine::Engine& e) {
+  nlohmann::json profiles = nlohmann::json::object(), mixers = nlohmann::json::object();
+  for (const auto& [name, asset] : e.assets()) {
+    if (const auto* profile = dynamic_cast<const engine::PostProcessProfile*>(asset.get())) {
+      nlohmann::json custom = nlohmann::json::object();
+      for (const auto& [effect, settings] : profile->custom) {
+        nlohmann::json floats = nlohmann::json::object();
+        for (const auto& [setting, value] : settings.floats) floats[setting] = value;
+        custom[effect] = {{"active", settings.active}, {"floats", std::move(floats)}};
+      }
+      profiles[name] = {{"custom", std::move(custom)}};
+    } else if (const auto* mixer = dynamic_cast<const engine::AudioMixer*>(asset.get())) {
+      nlohmann::json parameters = nlohmann::json::object();
+      for (const engine::AudioMixerValue& p : mixer->parameters) {
+        float value = 0.f;
+        if (mixer->GetFloat(p.name, value)) parameters[p.name] = value;
+      }
+      mixers[name] = {{"parameters", std::move(parameters)}};
+    }
+  }
+  return {{"postProcessProfiles", std::move(profiles)}, {"mixers", std::move(mixers)}};
+}
+
+}  // namespace
 
 nlohmann::json BuildReport(framework::Runtime& runtime) {
   engine::Engine& e = runtime.engine();
@@ -58,6 +113,8 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
   r["objects"] = std::move(objects);
   AddEvents(r, e);
   r["classValues"] = engine::Engine::ClassValues();
+  r["framework"] = FrameworkState(e);
+  r["assets"] = SharedAssetState(e);
   return r;
 }
 

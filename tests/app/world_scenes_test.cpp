@@ -129,6 +129,17 @@ TEST_F(WorldScenes, TheSceneSelectorLeadsToTheChosenScene) {
   EXPECT_EQ(json::parse(text.str())["scene"], "Storm");
 }
 
+TEST_F(WorldScenes, TheReportShowsTheFrameworksStateAndTheSharedAssets) {
+  const json r = Play("Square", "square", "3");
+  const json& framework = r["framework"];
+  EXPECT_EQ(framework["speaker"], "");
+  EXPECT_EQ(framework["speaking"], false);
+  EXPECT_EQ(framework["controls"]["frozen"], false);
+  EXPECT_TRUE(framework["menusOn"].is_array());
+  ASSERT_TRUE(r["assets"]["postProcessProfiles"].contains("PostFX/Default"));
+  EXPECT_TRUE(r["assets"]["mixers"].is_object());
+}
+
 TEST_F(WorldScenes, AnUnknownStartSceneIsRefused) {
   const auto r = testing_support::RunCli({"run", kGame, "--scene", "Nowhere", "--frames", "1"});
   EXPECT_EQ(r.status, 2);
