@@ -1,5 +1,6 @@
 #include "app/render_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/random.h"
 #include "platform/engine/presentation/screen.h"
+#include "platform/engine/render/animated_png.h"
 #include "platform/engine/render/png.h"
 #include "platform/engine/render/renderer.h"
 #include "platform/framework/runtime.h"
@@ -78,7 +80,8 @@ void AttachScreenshots(engine::Engine& engine, std::vector<ScreenshotAt> shots, 
 int RenderCommand(int argc, char** argv) {
   CLI::App cli{"vellquarin render: runs a game or scene headless and writes its frames as PNG files"};
   cli.name(std::string(argv[0]) + " render");
-  std::string target, input, dataDir, out;
+  std::string target, input, dataDir, out, animation;
+  int animationWidth = 480;
   std::optional<double> seconds;
   std::optional<int64_t> frames;
   double fps = 60.0;
@@ -93,7 +96,9 @@ int RenderCommand(int argc, char** argv) {
   cli.add_option("--seed", seed, "seed of the shared random generator (default 0)");
   cli.add_option("--input", input, "input script to replay");
   cli.add_option("--data-dir", dataDir, "where preferences and saves live");
-  cli.add_option("--out", out, "folder the frames are written to (made when missing)")->required();
+  cli.add_option("--out", out, "folder the frames are written to (made when missing)");
+  cli.add_option("--apng", animation, "write the frames also (or only) as one animated PNG file, looping");
+  cli.add_option("--apng-width", animationWidth, "width of the animation's frames, in pixels (default 480)");
   cli.add_option("--every", every, "write every K-th frame: frames K, 2K, ... (default 1)");
   cli.add_flag("--verbose", verbose, "echo log lines to standard error as they are written");
   try {
@@ -109,20 +114,30 @@ int RenderCommand(int argc, char** argv) {
     errors.Error("--seconds must be 0 to 86400");
   if (frames && (*frames < 0 || *frames > 10'000'000)) errors.Error("--frames must be 0 to 10000000");
   if (every < 1 || every > 10'000'000) errors.Error("--every must be 1 to 10000000");
+  if (out.empty() && animation.empty()) errors.Error("give --out DIR, --apng FILE or both");
+  if (animationWidth < 16 || animationWidth > 4096) errors.Error("--apng-width must be 16 to 4096");
   std::error_code ec;
-  std::filesystem::create_directories(out, ec);
-  if (!std::filesystem::is_directory(out, ec)) errors.Error(out + ": the output folder cannot be made");
+  if (!out.empty()) {
+    std::filesystem::create_directories(out, ec);
+    if (!std::filesystem::is_directory(out, ec)) errors.Error(out + ": the output folder cannot be made");
+  }
   if (!errors.empty()) return render_frames::Fail(errors);
 
   engine::Log::SetEcho(verbose);
   framework::Runtime runtime;
+  input::InputScript script;
+  if (!input.empty()) {
+    if (!input::InputScript::Load(input, script, errors)) return render_frames::Fail(errors);
+    // A recorded session renders as it was played, unless the command line says otherwise.
+    if (!cli.get_option("--seed")->count() && script.session().seed) seed = *script.session().seed;
+    if (!cli.get_option("--fps")->count() && script.session().fps) fps = *script.session().fps;
+    if (!seconds && !frames && script.session().frames) frames = *script.session().frames;
+  }
   engine::Random::Seed(seed);
   runtime.dataDir = dataDir.empty() ? render_frames::DefaultDataDir() : std::filesystem::path(dataDir);
   if (!runtime.Load(target, errors)) return render_frames::Fail(errors);
   if (!input.empty()) {
-    input::InputScript script;
-    if (!input::InputScript::Load(input, script, errors) || !script.CheckNames(runtime.input(), errors))
-      return render_frames::Fail(errors);
+    if (!script.CheckNames(runtime.input(), errors)) return render_frames::Fail(errors);
     runtime.SetScript(std::move(script));
   }
   runtime.frameDelta = 1.0 / fps;
@@ -130,10 +145,20 @@ int RenderCommand(int argc, char** argv) {
   engine::Engine& e = runtime.engine();
   int written = 0;
   std::vector<std::string> failures;
+  // Each animation frame shows for the real time between two drawn frames (in milliseconds).
+  const double frameSeconds = double(every) / fps;
+  engine::render::AnimatedPng apng(int(std::clamp(std::lround(frameSeconds * 1000.0), 1L, 65535L)), 1000);
   e.afterFrame = [&] {
     if (e.frameCount() % every != 0) return;
+    const engine::render::Image picture = render_frames::Draw(e);
+    if (!animation.empty()) {
+      const int height = std::max(1, int(std::lround(double(animationWidth) * picture.height / picture.width)));
+      if (!apng.Add(engine::render::Scaled(picture, animationWidth, height)) && failures.size() < 10)
+        failures.push_back(fmt::format("{}: frame {} cannot be added to the animation", animation, e.frameCount()));
+    }
+    if (out.empty()) return;
     const std::filesystem::path file = std::filesystem::path(out) / fmt::format("frame_{:06d}.png", e.frameCount());
-    if (engine::render::WritePng(file, render_frames::Draw(e)))
+    if (engine::render::WritePng(file, picture))
       ++written;
     else if (failures.size() < 10)
       failures.push_back(file.string() + ": cannot be written");
@@ -145,9 +170,12 @@ int RenderCommand(int argc, char** argv) {
     while (e.realTime() < length - 1e-9 && !e.QuitRequested()) runtime.Step(runtime.frameDelta);
   }
   e.afterFrame = nullptr;
+  if (!animation.empty() && !apng.Write(animation)) failures.push_back(animation + ": the animation cannot be written");
   for (std::string& failure : failures) errors.Error(std::move(failure));
   if (!errors.empty()) return render_frames::Fail(errors);
-  std::cout << fmt::format("{}: {} frame(s) written to {}\n", target, written, out);
+  if (!out.empty()) std::cout << fmt::format("{}: {} frame(s) written to {}\n", target, written, out);
+  if (!animation.empty())
+    std::cout << fmt::format("{}: an animation of {} frame(s) written to {}\n", target, apng.frames(), animation);
   return 0;
 }
 

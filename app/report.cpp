@@ -67,8 +67,17 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
 
 namespace {
 
-// A string as JSON writes it (quoted, escaped); anything else as its JSON text.
-std::string Value(const nlohmann::json& v) { return v.dump(); }
+// A value for people: strings as JSON writes them (quoted, escaped), numbers rounded to six significant
+// digits (0.15, not 0.1499999761581421: most values are single-precision floats), the rest as JSON.
+std::string Value(const nlohmann::json& v) {
+  if (v.is_number_float()) return fmt::format("{:.6g}", v.get<double>());
+  if (v.is_array()) {
+    std::string s = "[";
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + Value(v[i]);
+    return s + "]";
+  }
+  return v.dump();
+}
 
 }  // namespace
 
@@ -76,7 +85,7 @@ std::string Summary(const nlohmann::json& r) {
   std::string s;
   s += fmt::format("Ran {} frames ({:.2f} s real, {:.2f} s game time); scene \"{}\", state {}, time scale {}\n",
                    r["frames"].get<int64_t>(), r["time"].get<double>(), r["gameTime"].get<double>(),
-                   r["scene"].get<std::string>(), r["gameState"].get<std::string>(), r["timeScale"].dump());
+                   r["scene"].get<std::string>(), r["gameState"].get<std::string>(), Value(r["timeScale"]));
   // Only the variables that hold something (not 0, false or ""), by id.
   for (const char* scope : {"globals", "locals"}) {
     std::vector<std::pair<long, std::string>> set;

@@ -7,6 +7,8 @@
 //                     plain structs shaking by noise, or bare coroutines)
 //   allocs_per_frame  global operator new calls per measured frame
 //   load_ms           reading the file and building the scene, once
+//   read_ms           the part of load_ms spent reading and validating the file
+//   load_allocs_per_obj  global operator new calls of the load, per object
 //   peak_rss_mib      the process's peak resident memory after the load
 
 #include <benchmark/benchmark.h>
@@ -91,24 +93,34 @@ struct Loaded {
   std::unique_ptr<engine::Engine> own;
   engine::Engine* engine = nullptr;
   double loadMs = 0.0;
+  double readMs = 0.0;  // reading and validating the files; the rest is building the scene
+  uint64_t loadAllocations = 0;
   std::function<void()> step;
 };
 
 bool Load(benchmark::State& state, const std::filesystem::path& path, bool throughRuntime, Loaded& out) {
   engine::Diagnostics errors;
+  const uint64_t allocations = Allocations();
   const auto start = Clock::now();
   if (throughRuntime) {
     out.runtime = std::make_unique<framework::Runtime>();
-    if (out.runtime->Load(path, errors)) out.runtime->Start();
+    if (out.runtime->Load(path, errors)) {
+      out.readMs = MillisecondsSince(start);
+      out.runtime->Start();
+    }
     out.engine = &out.runtime->engine();
     out.step = [r = out.runtime.get()] { r->Step(kFrame); };
   } else {
     out.own = std::make_unique<engine::Engine>();
     out.engine = out.own.get();
-    if (auto game = engine::LoadGame(*out.engine, path, errors)) out.engine->LoadSceneNow(game->startScene);
+    if (auto game = engine::LoadGame(*out.engine, path, errors)) {
+      out.readMs = MillisecondsSince(start);
+      out.engine->LoadSceneNow(game->startScene);
+    }
     out.step = [e = out.engine] { e->Step(kFrame); };
   }
   out.loadMs = MillisecondsSince(start);
+  out.loadAllocations = Allocations() - allocations;
   if (!errors.empty()) {
     state.SkipWithError(errors.Text().c_str());
     return false;
@@ -132,6 +144,8 @@ void MeasureFrames(benchmark::State& state, Loaded& loaded, int objects, double 
   if (baseline > 0) state.counters["ratio"] = ns / (frames * objects) / baseline;
   state.counters["allocs_per_frame"] = double(allocations) / frames;
   state.counters["load_ms"] = loaded.loadMs;
+  state.counters["read_ms"] = loaded.readMs;
+  state.counters["load_allocs_per_obj"] = double(loaded.loadAllocations) / objects;
   state.counters["peak_rss_mib"] = PeakResidentMiB();
 }
 

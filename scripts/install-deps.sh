@@ -6,6 +6,7 @@ packages=(
   nlohmann-json3-dev libglm-dev libfmt-dev libstb-dev libcli11-dev libbox2d-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev xvfb xauth
+  fonts-dejavu-core
   vorbis-tools
 )
 missing=()

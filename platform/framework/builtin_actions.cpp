@@ -398,7 +398,8 @@ std::string ValueText(const Variable& v) {
   return {};
 }
 
-// Replaces {global:ID} and {local:ID}; anything else stays as written.
+// Replaces {global:ID} and {local:ID} (a variable that is not there by the marker); anything else stays
+// as written.
 std::string Expand(const std::string& text) {
   std::string out;
   size_t at = 0;
@@ -416,7 +417,12 @@ std::string Expand(const std::string& text) {
     const bool known = (scope == "global" || scope == "local") && end && *end == '\0' && id >= 0;
     const Variable* v = known ? LookUp(scope == "global" ? VariableScope::Global : VariableScope::Local, int(id), false)
                               : nullptr;
-    out += v ? ValueText(*v) : text.substr(open, close - open + 1);
+    if (v)
+      out += ValueText(*v);
+    else if (known)
+      out += fmt::format(ActionLog::kMissingMarker, scope, id);
+    else
+      out += text.substr(open, close - open + 1);
     at = close + 1;
   }
   return out + text.substr(at);

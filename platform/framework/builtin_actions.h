@@ -211,9 +211,13 @@ class ActionSaveGame : public Action {
 };
 
 // Writes a line to the log. "{global:ID}" and "{local:ID}" in the text are
-// replaced by that variable's value, so lists can report what happened.
+// replaced by that variable's value, so lists can report what happened; a
+// variable the game or scene does not have shows as "[no global ID]" or
+// "[no local ID]" (and the lookup writes its own error line).
 class ActionLog : public Action {
  public:
+  static constexpr const char* kMissingMarker = "[no {} {}]";  // scope, id
+
   std::string text;
   bool isError = false;
 

@@ -108,6 +108,7 @@ void Runtime::SetScript(input::InputScript script) { device_ = std::make_unique<
 void Runtime::Step(double delta) {
   engine_.BeginFrame(delta);
   if (device_) device_->Apply(engine_.realTime(), input_, *this);
+  if (beforeSample) beforeSample(engine_.realTime(), input_.GetDevices());
   input_.BeginFrame(delta);
   engine_.RunFrame();
 }

@@ -55,6 +55,10 @@ class Runtime : public input::ScriptHooks {
   std::function<std::string()> gameStateName;
   // Runs an action list by name (the framework's action lists install this).
   std::function<bool(const std::string& name)> runActionList;
+  // Called in each Step after the input script's due events and just before
+  // the devices are sampled, with the frame's real clock: what the frame will
+  // read is in the devices then (the windowed player records it there).
+  std::function<void(double realTime, const input::Devices& devices)> beforeSample;
 
   // input::ScriptHooks
   void Call(const std::string& objectPath, const std::string& component, const std::string& operation,

@@ -10,24 +10,16 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
+#include "platform/engine/render/png.h"
+#include "platform/engine/render/renderer.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/constant_id.h"
 #include "platform/framework/scene_changer.h"
 #include "platform/framework/variables.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace framework {
 
@@ -117,9 +109,6 @@ int MergeValues(VariableList& list, const VariableList& saved) {
   return skipped;
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-}
 
 }  // namespace
 
@@ -169,9 +158,14 @@ std::optional<SaveStore::Loaded> SaveStore::Read(int id, const fs::path& file) c
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
   std::string text;
   engine::Diagnostics problems;
-  if (!engine::ReadWholeFile(file, text)) problems.Error(file.string(), {}, "cannot be read");
-  std::optional<Json> data;
-  if (problems.empty()) data = engine::ParseJson(text, file.string(), problems);
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(file, engine::kMaxSaveBytes, text)) {
+    problems.Error(file.string(), {}, problem.text);
+    Report(file, problems.front());
+    // Too large to be one of ours: moved aside now, so it is not opened again on every look at the slots.
+    if (problem.kind == engine::ReadProblem::Kind::TooLarge) KeepAside(file);
+    return std::nullopt;
+  }
+  std::optional<Json> data = engine::ParseJson(text, file.string(), problems);
   if (data) Check(*data, id, engine::ReadContext(file.string(), problems));
   if (!problems.empty()) {
     Report(file, problems.front());
@@ -247,19 +241,10 @@ Json SaveStore::Capture(int id, std::string_view label) const {
 }
 
 bool SaveStore::WriteScreenshot(int id) const {
-  // A placeholder until a renderer can draw the frame: a gradient tinted by the scene and slot.
-  const size_t seed = std::hash<std::string>()(engine_.ActiveSceneName()) + size_t(id) * 2654435761u;
-  const int w = kScreenshotWidth, h = kScreenshotHeight;
-  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 3];
-      p[0] = uint8_t((seed & 0x7f) + 128 * x / w);
-      p[1] = uint8_t(((seed >> 8) & 0x7f) + 128 * y / h);
-      p[2] = uint8_t((seed >> 16) & 0xff);
-    }
-  std::string png;
-  if (!stbi_write_png_to_func(&AppendBytes, &png, w, h, 3, pixels.data(), w * 3)) return false;
+  // The frame as it stands when the save runs (the save screens close first
+  // and save a frame later), scaled to the slot picture's size.
+  const std::string png = engine::render::EncodePng(engine::render::Snapshot(engine_, kScreenshotWidth, kScreenshotHeight));
+  if (png.empty()) return false;
   return engine::WriteFileAtomically(folder_ / ScreenshotNameFor(id), png);
 }
 

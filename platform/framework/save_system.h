@@ -3,8 +3,8 @@
 // data directory, with a screenshot beside it.
 //
 //   <data dir>/saves/Vellquarin_<id>.save   JSON: label, scene, variables, objects
-//   <data dir>/saves/Vellquarin_<id>.png    the screenshot (a placeholder picture
-//                                           until a renderer draws real ones)
+//   <data dir>/saves/Vellquarin_<id>.png    the screenshot: the frame when the save ran,
+//                                           scaled to kScreenshotWidth x kScreenshotHeight
 //
 // Id 0 is the autosave. Ids are whole numbers 0 or more and are the only
 // part of a file name that varies, so nothing read from outside ever becomes

@@ -373,10 +373,8 @@ bool ReadValue(const json& value, Variable& variable, const engine::ReadContext&
       return engine::Codec<int>::Read(value, v, at) && variable.SetIntegerValue(v);
     }
     case VariableType::Float: {
-      double v = 0.0;
-      if (!engine::ReadNumber(value, v, at)) return false;
-      if (!std::isfinite(float(v))) return at.Fail("expected a number in float range, got " + value.dump()), false;
-      return variable.SetFloatValue(float(v));
+      float v = 0.f;
+      return engine::ReadFloat(value, v, at) && variable.SetFloatValue(v);
     }
     case VariableType::Text: {
       std::string v;

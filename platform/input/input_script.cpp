@@ -1,13 +1,16 @@
 #include "platform/input/input_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
 #include "platform/input/input_system.h"
 
 namespace input {
@@ -190,7 +193,8 @@ class LineParser {
   std::string FrameRate() {
     double f = 0.0;
     if (auto error = Number(0, "F", f); !error.empty()) return error;
-    if (!(f > 0.0) || f > 10000.0) return fmt::format("bad F \"{}\": frames per second above 0, at most 10000", args_[0].text);
+    if (!(f >= kMinFrameRate) || f > kMaxFrameRate)
+      return fmt::format("bad F \"{}\": frames per second from {} to {}", args_[0].text, kMinFrameRate, kMaxFrameRate);
     event_.value = float(f);
     return {};
   }
@@ -342,9 +346,46 @@ std::string_view ScriptVerbName(ScriptVerb verb) {
   return "?";
 }
 
+namespace {
+
+// `#@ seed N`, `#@ fps F`, `#@ frames N`: "" when the line is none of them or
+// a good one, else what is wrong with it.
+std::string ParseSessionLine(std::string_view line, InputScript::Session& session) {
+  while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+  if (line.substr(0, 2) != "#@") return {};
+  std::istringstream in{std::string(line.substr(2))};
+  std::string key, value, extra;
+  in >> key >> value;
+  if (key.empty() || value.empty() || (in >> extra))
+    return "a session line reads \"#@ seed N\", \"#@ fps F\" or \"#@ frames N\"";
+  char* end = nullptr;
+  errno = 0;
+  if (key == "seed") {
+    const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+    if (*end || errno || value[0] == '-') return fmt::format("bad seed \"{}\": expected a whole number, 0 or more", value);
+    session.seed = uint64_t(v);
+  } else if (key == "fps") {
+    const double v = std::strtod(value.c_str(), &end);
+    if (*end || !std::isfinite(v) || !(v > 0.0) || v > 10000.0)
+      return fmt::format("bad fps \"{}\": expected a number above 0 and at most 10000", value);
+    session.fps = v;
+  } else if (key == "frames") {
+    const long long v = std::strtoll(value.c_str(), &end, 10);
+    if (*end || errno || v < 0 || v > 10'000'000)
+      return fmt::format("bad frames \"{}\": expected a whole number from 0 to 10000000", value);
+    session.frames = int64_t(v);
+  } else {
+    return fmt::format("unknown session line \"#@ {}\" (expected seed, fps or frames)", key);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool InputScript::Parse(std::string_view text, std::string_view fileName, InputScript& out,
                         engine::Diagnostics& problems) {
   std::vector<ScriptEvent> events;
+  Session session;
   int lineNumber = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -360,25 +401,28 @@ bool InputScript::Parse(std::string_view text, std::string_view fileName, InputS
       problems.Error(std::string(fileName), engine::TextPlace(lineNumber, int(column) + 1), std::move(error));
       return false;
     }
+    if (auto error = ParseSessionLine(line, session); !error.empty()) {
+      problems.Error(std::string(fileName), engine::TextPlace(lineNumber, 1), std::move(error));
+      return false;
+    }
     if (isEvent) events.push_back(std::move(event));
     start = end + 1;
   }
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
   out.events_ = std::move(events);
+  out.session_ = session;
   out.fileName_ = std::string(fileName);
   return true;
 }
 
 bool InputScript::Load(const std::string& path, InputScript& out, engine::Diagnostics& problems) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    problems.Error(path, {}, "cannot open the input script");
+  std::string text;
+  if (const engine::ReadProblem problem = engine::ReadRegularFile(path, engine::kMaxInputScriptBytes, text)) {
+    problems.Error(path, {}, problem.text);
     return false;
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  return Parse(text.str(), path, out, problems);
+  return Parse(text, path, out, problems);
 }
 
 bool InputScript::CheckNames(InputSystem& input, engine::Diagnostics& problems) const {

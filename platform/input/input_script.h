@@ -4,6 +4,8 @@
 // TIME in seconds on the real clock since the run's start; `#` outside
 // double quotes starts a comment; blank lines are ignored. The verbs and
 // their timing are documented in docs/input.md; ScriptedDevice plays them.
+// A recorded session also says how it ran, in lines of their own that read
+// as comments elsewhere: `#@ seed N`, `#@ fps F`, `#@ frames N`.
 
 #include <optional>
 #include <string>
@@ -18,6 +20,10 @@
 namespace input {
 
 class InputSystem;
+
+// The frame rates a run may step at (`--fps` and the `fps` verb), frames per second.
+inline constexpr double kMinFrameRate = 1.0;
+inline constexpr double kMaxFrameRate = 10000.0;
 
 enum class ScriptVerb {
   Action,        // action NAME [DUR]
@@ -70,8 +76,17 @@ class InputScript {
   const std::vector<ScriptEvent>& Events() const { return events_; }  // stably sorted by time
   const std::string& FileName() const { return fileName_; }
 
+  // How a recorded session ran (its `#@` lines); none when not said.
+  struct Session {
+    std::optional<uint64_t> seed;
+    std::optional<double> fps;
+    std::optional<int64_t> frames;
+  };
+  const Session& session() const { return session_; }
+
  private:
   std::vector<ScriptEvent> events_;
+  Session session_;
   std::string fileName_;
 };
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
 

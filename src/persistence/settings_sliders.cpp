@@ -40,48 +40,6 @@ std::string SizeText(int width, int height) { return fmt::format("{}x{}", width,
 
 }  // namespace
 
-// --------------------------------------------------------------- FloatEvent
-
-namespace {
-
-// The value for a listener that brings no arguments and whose operation takes one.
-std::vector<engine::Json> ArgsFor(const engine::Component& c, const engine::AuthoredEvent::Listener& l, float value) {
-  if (!l.args.empty()) return l.args;
-  const engine::OperationInfo* op = c.type().FindOperation(l.operation, 1);
-  if (op && op->arity == 1) return {engine::Json(value)};
-  return {};
-}
-
-}  // namespace
-
-void FloatEvent::Invoke(float value) const {
-  const auto authored = listeners;
-  for (const auto& l : authored) {
-    engine::SceneObject* o = l.target.get();
-    if (!o) {
-      Log::Error(fmt::format("Event listener '{}' has lost its object.", l.operation));
-      continue;
-    }
-    for (engine::Component* c : o->GetComponents<engine::Component>()) {
-      if (!l.component.empty() && c->TypeName() != l.component) continue;
-      if (!c->type().HasOperation(l.operation)) continue;
-      c->Call(l.operation, ArgsFor(*c, l, value));
-      if (!l.component.empty()) break;
-    }
-  }
-  const auto runtime = runtime_;
-  for (const auto& [token, fn] : runtime) fn(value);
-}
-
-int FloatEvent::AddListener(std::function<void(float)> fn) {
-  runtime_.push_back({++next_, std::move(fn)});
-  return next_;
-}
-
-void FloatEvent::RemoveListener(int token) {
-  std::erase_if(runtime_, [&](const auto& l) { return l.first == token; });
-}
-
 // ------------------------------------------------------------- SliderArrows
 
 void SliderArrows::RecordArrowDefaultScale() {
@@ -380,13 +338,4 @@ VQ_RECORD_FIELDS(game::ResolutionSetting) {
   using game::ResolutionSetting;
   r.Field("Width", &ResolutionSetting::Width);
   r.Field("Height", &ResolutionSetting::Height);
-}
-
-bool engine::Codec<game::FloatEvent>::Read(const Json& j, game::FloatEvent& v, const ReadContext& c) {
-  // Without arguments of its own a listener may take the value.
-  return ReadListeners(j, v.listeners, c, /*mayTakeValue=*/true);
-}
-
-engine::Json engine::Codec<game::FloatEvent>::Write(const game::FloatEvent& v, const WriteContext& w) {
-  return WriteListeners(v.listeners, w);
 }

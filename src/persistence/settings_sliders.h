@@ -26,23 +26,6 @@
 
 namespace game {
 
-// An event with one float argument. An authored listener without arguments
-// of its own whose operation takes one is handed the value; others get their
-// authored arguments. Authored listeners first, then those added by code.
-class FloatEvent {
- public:
-  std::vector<engine::AuthoredEvent::Listener> listeners;  // authored, as for engine::AuthoredEvent
-
-  void Invoke(float value) const;
-  int AddListener(std::function<void(float)> fn);
-  void RemoveListener(int token);
-  size_t ListenerCount() const { return listeners.size() + runtime_.size(); }
-
- private:
-  std::vector<std::pair<int, std::function<void(float)>>> runtime_;
-  int next_ = 0;
-};
-
 // The two arrow graphics of a stepping widget and their pulse.
 class SliderArrows : public engine::Component {
  public:
@@ -133,7 +116,7 @@ class Slider_Bar : public SliderArrows {
   engine::Ref<engine::Image> _fillImage;  // its fill amount shows the value
   engine::Ref<framework::Sound> _sound;   // authored; not played
   ::input::Player* _input = nullptr;      // from the first tick; not read
-  FloatEvent OnFillChanged;               // the new fill amount, on every set
+  engine::AuthoredEventOf<float> OnFillChanged;  // the new fill amount, on every set
 
   float fillAmount() const { return fillAmount_; }
   // Clamps to 0..1, stores, shows, then raises OnFillChanged (also when the value stays).
@@ -207,12 +190,5 @@ class VolumeSliders : public engine::Component {
 };
 
 }  // namespace game
-
-template <>
-struct engine::Codec<game::FloatEvent> {
-  // The listener form of engine::AuthoredEvent.
-  static bool Read(const Json& j, game::FloatEvent& v, const ReadContext& c);
-  static Json Write(const game::FloatEvent& v, const WriteContext& w);
-};
 
 VQ_RECORD(game::ResolutionSetting);

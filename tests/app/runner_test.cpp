@@ -7,15 +7,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "app/report.h"
 #include "app/runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string lastError;
+std::string lastError, lastOutput;
 
 int RunCli(std::vector<std::string> args) {
   args.insert(args.begin(), "vellquarin");
@@ -24,7 +27,7 @@ int RunCli(std::vector<std::string> args) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const int rc = app::Main(int(argv.size()), argv.data());
-  testing::internal::GetCapturedStdout();
+  lastOutput = testing::internal::GetCapturedStdout();
   lastError = testing::internal::GetCapturedStderr();
   return rc;
 }
@@ -182,13 +185,28 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       Write("unknown.scene.json", R"({"objects": [{"name": "A", "components": [{"type": "IntID", "fields": {"_idd": 1}}]}]})");
   const std::string malformed = Write("malformed.scene.json", R"({"objects": [)");
   const std::string badScript = Write("bad.input", "0.5 action InteractionA\nsoon jump\n");
+  const std::string huge = Write("huge.scene.json", R"({"objects": [{"name": "A", "position": [1e400, 0]}]})");
+  const std::string fifo = (dir / "pipe.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     std::string expected;  // in standard error
   };
   const std::vector<Case> cases = {
       {{"run"}, "TARGET"},
-      {{"run", kDemo, "--fps", "0"}, "--fps"},
+      {{"run", kDemo, "--fps", "0"}, "--fps must be from 1 to 10000"},
+      {{"run", kDemo, "--fps", "1e-15"}, "--fps must be from 1 to 10000"},  // would hang the physics catch-up
+      {{"run", kDemo, "--seconds", "86400", "--fps", "10000"}, "more than the 10000000 frames"},
+      {{"run", kDemo, "--seed", "-1"}, "--seed \"-1\": expected a whole number from 0 to 18446744073709551615"},
+      {{"run", kDemo, "--seed", "18446744073709551616"}, "--seed"},
+      {{"run", kDemo, "--seed", "12345678901234567890123"}, "--seed"},
+      {{"run", kDemo, "--data-dir", kDemo}, "is a regular file, not a folder"},
+      {{"run", kDemo, "--report", dir.string()}, "is a directory, not a file"},
+      {{"run", kDemo, "--input", dir.string()}, "is a directory, not a file"},  // was an empty script
+      {{"run", kDemo, "--input", "/dev/zero"}, "/dev/zero: is a device, not a file"},  // was an endless read
+      {{"run", fifo}, "is a FIFO (named pipe), not a file"},
+      {{"check", dir.string()}, "game.json: no such file"},
+      {{"frobnicate", kDemo}, "unknown command 'frobnicate'"},
       {{"run", kDemo, "--log-last", "-1"}, "--log-last"},
       {{"run", kDemo, "--log-first", "10000001"}, "--log-first"},
       {{"run", kDemo, "--seconds", "1", "--frames", "3"}, "excludes"},
@@ -197,6 +215,7 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
       {{"run", unknownField}, "unknown.scene.json: /objects/0/components/0/fields/_idd"},
       {{"run", malformed}, "malformed.scene.json: 1:"},
       {{"check", malformed}, "malformed JSON"},
+      {{"check", huge}, "huge.scene.json: 1:41: malformed JSON: number overflow parsing '1e400'"},
       {{"run", kDemo, "--input", badScript}, "bad.input: 2:1: bad TIME"},
       {{"run", kDemo, "--input", (dir / "none.input").string()}, "none.input"},
       {{"launch", kDemo}, ""},
@@ -210,10 +229,55 @@ TEST_F(Runner, RefusesBadArgumentsAndFilesWithExitTwo) {
   }
 }
 
+TEST_F(Runner, PreferencesThatCannotBeReadAreKeptAsideAndTheRunStarts) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const std::string bad = R"({"version": 1, "values": {"volume": {"type": "float", "value": 1e400}}})";
+  Write("data/preferences.json", bad);
+  ASSERT_EQ(RunCli({"run", kDemo, "--frames", "2", "--data-dir", data.string(), "--report", "-"}), 0) << lastError;
+  EXPECT_EQ(Read(data / "preferences.json.corrupt-1"), bad);
+}
+
 TEST_F(Runner, CheckAcceptsTheDemo) {
   EXPECT_EQ(RunCli({"check", kDemo}), 0) << lastError;
+  // A folder stands for its game.json.
+  EXPECT_EQ(RunCli({"check", std::string(VQ_SOURCE_DIR) + "/scenes/demo"}), 0) << lastError;
+  EXPECT_NE(lastOutput.find("scenes/demo/game.json: ok"), std::string::npos) << lastOutput;
+  EXPECT_EQ(RunCli({"--version"}), 0);
+  EXPECT_EQ(lastOutput, std::string(app::kVersion) + "\n");
   EXPECT_EQ(RunCli({"run", "--help"}), 0);
   EXPECT_EQ(RunCli({"check", "--help"}), 0);
+}
+
+TEST_F(Runner, ReportGoesToDevicesDirectlyAndTheSummaryStepsAsideForJson) {
+  // A device is written, never replaced (the old atomic write tried to rename over /dev/null).
+  ASSERT_EQ(RunCli({"run", kDemo, "--frames", "3", "--report", "/dev/null"}), 0) << lastError;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // With the report on standard output, the summary goes to standard error.
+  ASSERT_EQ(RunCli({"run", kDemo, "--frames", "3", "--report", "-", "--summary"}), 0) << lastError;
+  EXPECT_TRUE(nlohmann::json::accept(lastOutput)) << lastOutput;
+  EXPECT_NE(lastError.find("Ran 3 frames"), std::string::npos) << lastError;
+}
+
+TEST_F(Runner, StrictRunsFailOnErrorLinesAfterWritingTheReport) {
+  const std::string script = Write("err.input", "0 call Nobody Foo.Bar\n");
+  const std::string out = (dir / "r.json").string();
+  ASSERT_EQ(RunCli({"run", kDemo, "--frames", "3", "--report", out}), 0) << lastError;
+  EXPECT_EQ(RunCli({"run", kDemo, "--frames", "3", "--input", script, "--strict", "--report", out}), 1);
+  EXPECT_NE(lastError.find("the run logged 1 error line(s)"), std::string::npos) << lastError;
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(RunCli({"run", kDemo, "--frames", "3", "--strict"}), 0) << lastError;  // a clean run passes
+}
+
+TEST(Summary, RoundsNumbersForPeople) {
+  const nlohmann::json report = {{"frames", 3},   {"time", 0.05},       {"gameTime", 0.05}, {"scene", "S"},
+                                 {"gameState", "Normal"}, {"timeScale", double(0.15f)},
+                                 {"globals", {{"3", double(0.15f)}, {"4", {double(0.1f), 2}}}},
+                                 {"locals", nlohmann::json::object()}, {"log", nlohmann::json::array()},
+                                 {"objects", nlohmann::json::array()}};
+  const std::string s = app::Summary(report);
+  EXPECT_NE(s.find("time scale 0.15\n"), std::string::npos) << s;
+  EXPECT_NE(s.find(" 3=0.15 4=[0.1, 2]"), std::string::npos) << s;
 }
 
 }  // namespace

@@ -97,6 +97,18 @@ TEST_F(EngineLifecycle, NoPhysicsTicksWhileTimeIsFrozen) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:physics"), 5);
 }
 
+TEST_F(EngineLifecycle, PhysicsCatchUpEndsForAnyDelta) {
+  // At a clock of 1e15 s adding a fixed step no longer changes it; each frame still ends, with at most a
+  // third of a second of steps caught up.
+  Make("a");
+  for (const double delta : {1e15, 1e-300}) {
+    calls.clear();
+    e.Step(delta);
+    EXPECT_LE(std::count(calls.begin(), calls.end(), "a:physics"), 18) << delta;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a:tick"), 1) << delta;
+  }
+}
+
 TEST_F(EngineLifecycle, DeactivateAndReactivate) {
   Recorder* parent = Make("p");
   Make("c", &parent->object());

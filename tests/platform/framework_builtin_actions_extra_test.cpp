@@ -63,7 +63,9 @@ TEST_F(CheckAndLog, LogLinesShowVariableValues) {
   ActionLog log;
   log.text = "hits {local:2}, right {global:91}, {nothing} {global:x} {local:77}";
   log.Run();
-  EXPECT_TRUE(engine::Log::Contains("hits 9, right true, {nothing} {global:x} {local:77}"));
+  // A variable that is not there shows the marker (and its own error line), never the raw placeholder.
+  EXPECT_TRUE(engine::Log::Contains("hits 9, right true, {nothing} {global:x} [no local 77]"));
+  EXPECT_TRUE(engine::Log::Contains("Local variable 77 not found."));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/engine.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/save_system.h"
@@ -231,8 +232,34 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptSave{"BadGlobals", [](json v) { v["globals"][0]["type"] = "string"; return v.dump(); }, "/globals/0/type"},
         CorruptSave{"BadObjects", [](json v) { v["objects"]["7"] = 1; return v.dump(); }, "/objects/7"},
         CorruptSave{"BadPlayer", [](json v) { v["player"]["position"] = json::array({1, "x", 0}); return v.dump(); },
-                    "/player/position"}),
+                    "/player/position"},
+        CorruptSave{"NumberBeyondADouble",
+                    [](json v) {
+                      v["player"]["position"] = json::array({1, "x", 0});
+                      std::string s = v.dump();
+                      return s.replace(s.find("\"x\""), 3, "1e400");
+                    },
+                    "malformed JSON: number overflow parsing '1e400'"},
+        CorruptSave{"PositionBeyondAFloat", [](json v) { v["player"]["position"] = json::array({1, 0, 1e39}); return v.dump(); },
+                    "/player/position/2: out of range for a float"},
+        CorruptSave{"VariableBeyondAFloat",
+                    [](json v) {
+                      for (json& g : v["globals"])
+                        if (g["type"] == "float") g["value"] = -1e39;
+                      return v.dump();
+                    },
+                    "/value: out of range for a float"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameworkSaves, ATooLargeSaveIsRefusedUnreadAndKeptAside) {
+  game.Write("data/saves/Vellquarin_1.save", "");
+  fs::resize_file(SaveFile(1), engine::kMaxSaveBytes + 1);  // sparse
+  EXPECT_FALSE(saves().HasSave(1));
+  EXPECT_TRUE(LogHasError("bytes, more than the 16777216"));
+  EXPECT_FALSE(fs::exists(SaveFile(1)));
+  EXPECT_TRUE(fs::exists(game.dataDir / "saves" / "Vellquarin_1.save.corrupt-1"));
+  EXPECT_EQ(saves().SaveCount(), 0);
+}
 
 TEST_F(FrameworkSaves, SavingOverAnUnreadableSaveKeepsItAside) {
   game.Write("data/saves/Vellquarin_1.save", "{ half a save");

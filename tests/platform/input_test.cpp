@@ -325,6 +325,9 @@ TEST_F(InputBindings, FileVariantReportsUnreadableFiles) {
   const std::string error = BindingFileProblems(input, path);
   EXPECT_EQ(error.rfind(path + ": 2:", 0), 0u) << error;
   EXPECT_NE(error.find("malformed JSON"), std::string::npos) << error;
+  // A number no double holds is a bad value with its place, not an escaping error.
+  std::ofstream(path, std::ios::trunc) << "{\"player\": {\"axes\": {\"Horizontal\": {\"gravity\": 1e400}}}}";
+  EXPECT_EQ(BindingFileProblems(input, path), path + ": 1:48: malformed JSON: number overflow parsing '1e400'");
 }
 
 TEST(InputBindingsFile, SceneDataFileMatchesTheBuiltInDefaults) {
@@ -642,6 +645,8 @@ TEST(InputScriptParse, ErrorsNameTheFileAndLine) {
       {"0 set global 1", "1:", "missing argument"},
       {"0 gamepad Z", "1:", "unknown gamepad button \"Z\""},
       {"0 gamepad-axis LeftX", "1:", "missing argument"},
+      {"0 fps 1e-20", "1:", "bad F \"1e-20\": frames per second from 1 to 10000"},
+      {"0 fps 10001", "1:", "bad F \"10001\""},
       {"0 action Menu\n1 action Menu\n2 \"action\" Menu", "3:", "unknown verb \"action\""},
   };
   for (const Case& c : cases) {
@@ -675,11 +680,19 @@ TEST(InputScriptParse, ProblemsPointAtTheLineAndColumn) {
   }
 }
 
-TEST(InputScriptParse, LoadNamesAMissingFile) {
-  InputScript script;
-  engine::Diagnostics problems;
-  EXPECT_FALSE(InputScript::Load("/nonexistent/in.txt", script, problems));
-  EXPECT_EQ(problems.Text(), "/nonexistent/in.txt: cannot open the input script");
+TEST(InputScriptParse, LoadNamesAMissingFileAndWhatIsNotAFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/nonexistent/in.txt", "/nonexistent/in.txt: no such file"},
+      // Not an empty script, and no endless read.
+      {"/tmp", "/tmp: is a directory, not a file"},
+      {"/dev/zero", "/dev/zero: is a device, not a file"},
+  };
+  for (const auto& [path, expected] : cases) {
+    InputScript script;
+    engine::Diagnostics problems;
+    EXPECT_FALSE(InputScript::Load(path, script, problems));
+    EXPECT_EQ(problems.Text(), expected);
+  }
 }
 
 TEST(InputScriptParse, GarbageNeverCrashesParserOrPlayer) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/engine.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/log.h"
 #include "tests/support/temp_game.h"
 
@@ -158,6 +159,13 @@ struct CorruptCase {
   const char* problem;  // part of the error line
 };
 
+// Valid JSON, but more than a preferences file may hold.
+const char* TooLargePreferences() {
+  static const std::string text =
+      R"({"version": 1, "values": {}})" + std::string(engine::kMaxPreferencesBytes, ' ');
+  return text.c_str();
+}
+
 class PreferencesCorrupt : public PreferencesTest, public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(PreferencesCorrupt, IsReportedKeptAsideAndTheStoreStartsEmpty) {
@@ -194,7 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "/values/a/value"},
                       CorruptCase{"FractionAsInt", R"({"version": 1, "values": {"a": {"type": "int", "value": 1.5}}})",
                                   "/values/a/value"},
-                      CorruptCase{"UnknownVersion", R"({"version": 7, "values": {}})", "/version"}),
+                      CorruptCase{"UnknownVersion", R"({"version": 7, "values": {}})", "/version"},
+                      CorruptCase{"NumberBeyondADouble", R"({"version": 1, "values": {"a": {"type": "float", "value": 1e400}}})",
+                                  "1:59: malformed JSON: number overflow"},
+                      CorruptCase{"FloatBeyondAFloat", R"({"version": 1, "values": {"a": {"type": "float", "value": -1e39}}})",
+                                  "/values/a/value: out of range for a float"},
+                      CorruptCase{"TooLarge", TooLargePreferences(), "bytes, more than the 1048576"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferencesTest, ASecondCorruptFileDoesNotReplaceTheFirstKeptAside) {

@@ -502,14 +502,18 @@ TEST_F(PresentationTest, DropdownShowsTheChosenOption) {
            "children": [{"name": "Label", "components": [{"type": "Text"}]}]}]})");
   auto* d = Get<Dropdown>("Select");
   auto* caption = Get<Text>("Select/Label");
-  int changes = 0;
-  d->onValueChanged.AddListener([&] { ++changes; });
+  int changes = 0, carried = -1;
+  d->onValueChanged.AddListener([&](int index) {
+    ++changes;
+    carried = index;
+  });
   EXPECT_EQ(d->value(), 2);  // clamped into the options at creation
   EXPECT_EQ(caption->text, "Zoo");
 
   d->SetValue(0);
   EXPECT_EQ(caption->text, "Mainmenu");
   EXPECT_EQ(changes, 1);
+  EXPECT_EQ(carried, 0);  // the event carries the new index
   d->SetValue(0);
   EXPECT_EQ(changes, 1);  // no change, no event
   d->SetValue(-4);

@@ -125,9 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"ShortVector", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"offset": [1]}}]}]})",
                  "field 'offset'): expected an array of 2 to 3 numbers"},
         BadScene{"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 3}]})", "/objects/0/colour"},
-        BadScene{"BadLayer", R"({"objects": [{"name": "A", "layer": 40}]})", "layer must be 0 to 31"},
+        BadScene{"BadLayer", R"({"objects": [{"name": "A", "layer": 40}]})", "/objects/0/layer (object 'A'): layer must be 0 to 31"},
         BadScene{"NoTemplate", R"({"objects": [{"template": "Fox"}]})", "no template named \"Fox\""},
-        BadScene{"Malformed", R"({"objects": [{"name": "A",]})", "bad.json: 1:27: malformed JSON"}),
+        BadScene{"Malformed", R"({"objects": [{"name": "A",]})", "bad.json: 1:27: malformed JSON"},
+        // Beyond a double the parser gives up; the place is the number's.
+        BadScene{"NumberBeyondADouble", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"speed": 1e400}}]}]})",
+                 "bad.json: 1:84: malformed JSON: number overflow parsing '1e400'"},
+        BadScene{"NumberBeyondADoubleOnALaterLine", "{\n  \"objects\": [{\"name\": \"A\", \"layer\": -2e308}]}",
+                 "bad.json: 2:38: malformed JSON: number overflow"},
+        // Beyond a float a field would hold infinity.
+        BadScene{"FloatBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"speed": 1e39}}]}]})",
+                 "field 'speed'): out of range for a float: 1e+39"},
+        BadScene{"VectorBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"offset": [0, -4e38]}}]}]})",
+                 "/fields/offset/1 (object 'A', component 'Authored', field 'offset'): out of range for a float: -4e+38"},
+        BadScene{"ColourBeyondAFloat", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"tint": [1, 1, 1e39]}}]}]})",
+                 "/fields/tint/2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class GameFiles : public ::testing::Test {
@@ -167,11 +179,14 @@ TEST_F(GameFiles, RefusesBadFilesWithTheirNames) {
       {R"({"scenes": ["../outside.json"]})", "leads outside the game's folder"},
       {R"({"scenes": ["/etc/passwd"]})", "must be relative to the game's folder"},
       {R"({"scenes": ["scenes/broken.json"]})", "broken.json: 1:14: malformed JSON"},
+      {R"({"scenes": ["scenes/huge.json"]})", "huge.json: 1:33: malformed JSON: number overflow"},
+      {R"({"scenes": [], "globals": [{"id": 1, "type": "float", "value": 1e999}]})", "game.json: 1:64: malformed JSON"},
       {R"({"scenes": ["scenes/typo.json"]})", "typo.json: /objects/0/components/0/fields/speeed"},
       {R"({"scenes": ["scenes/typo.json"], "startScene": "Elsewhere"})", "no scene named \"Elsewhere\""},
       {R"({"scenes": 3})", "/scenes: expected an array"},
   };
   Write("scenes/broken.json", R"({"objects": [}])");
+  Write("scenes/huge.json", R"({"objects": [{"name": "A", "x": 1e400}]})");
   Write("scenes/typo.json", R"({"objects": [{"name": "A", "components": [{"type": "Authored", "fields": {"speeed": 1}}]}]})");
   for (const Case& c : cases) {
     Write("game.json", c.game);
@@ -180,5 +195,96 @@ TEST_F(GameFiles, RefusesBadFilesWithTheirNames) {
     EXPECT_FALSE(LoadGame(e, dir / "game.json", errors)) << c.game;
     ASSERT_FALSE(errors.empty()) << c.game;
     EXPECT_NE(errors.front().Text().find(c.expected), std::string::npos) << errors.Text();
+  }
+}
+
+namespace {
+
+std::string Nested(int depth, const std::string& inner = "0") {
+  return std::string(size_t(depth), '[') + inner + std::string(size_t(depth), ']');
+}
+
+// A chain of `depth` objects, each the only child of the one before; the last has `inner` as its children.
+std::string Chain(int depth, const std::string& inner = "") {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += R"({"name": "L)" + std::to_string(i) + R"(", "children": [)";
+  s += inner + "]}";
+  for (int i = 1; i < depth; ++i) s += "]}";
+  return s;
+}
+
+}  // namespace
+
+TEST_F(GameFiles, RefusesJsonNestedTooDeepWithItsPlace) {
+  const std::string limit = std::to_string(kMaxJsonDepth);
+  struct Case {
+    std::string game;
+    std::string expected;  // empty: loads
+  };
+  // The scene object counts as one level.
+  Write("scenes/deep.json", "{\"objects\": [],\n \"comment\": " + Nested(100000) + "}");
+  Write("scenes/atLimit.json", R"({"objects": [], "comment": )" + Nested(kMaxJsonDepth - 1) + "}");
+  Write("scenes/overLimit.json", R"({"objects": [], "comment": )" + Nested(kMaxJsonDepth) + "}");
+  // Brackets inside texts and comments are no nesting.
+  Write("scenes/texts.json", "{\"objects\": [{\"name\": \"" + std::string(5000, '[') + "\\\"{\"}], // " +
+                                 std::string(5000, '{') + "\n /* " + std::string(5000, '[') + " */ \"comment\": \"]]\"}");
+  Write("box.json", Nested(100000));
+  const std::vector<Case> cases = {
+      {R"({"scenes": ["scenes/deep.json"]})", "deep.json: 2:" + std::to_string(12 + kMaxJsonDepth) + ": malformed JSON: arrays and objects nest deeper than " + limit},
+      {R"({"scenes": ["scenes/atLimit.json"]})", ""},
+      {R"({"scenes": ["scenes/overLimit.json"]})", "overLimit.json: 1:"},
+      {R"({"scenes": ["scenes/texts.json"]})", ""},
+      {R"({"scenes": ["scenes/atLimit.json"], "templates": {"Box": "box.json"}})", "box.json: 1:" + std::to_string(kMaxJsonDepth + 1) + ":"},
+      {R"({"scenes": ["scenes/atLimit.json"], "globals": )" + Nested(100000) + "}", "game.json: 1:"},
+  };
+  for (const Case& c : cases) {
+    Write("game.json", c.game);
+    Engine e;
+    Diagnostics errors;
+    const bool loaded = LoadGame(e, dir / "game.json", errors).has_value();
+    if (c.expected.empty()) {
+      EXPECT_TRUE(loaded) << c.game << ": " << errors.Text();
+      continue;
+    }
+    EXPECT_FALSE(loaded) << c.game;
+    ASSERT_FALSE(errors.empty()) << c.game;
+    EXPECT_NE(errors.front().Text().find(c.expected), std::string::npos) << errors.Text();
+  }
+}
+
+TEST_F(GameFiles, RefusesObjectTreesNestedTooDeep) {
+  const std::string limit = std::to_string(kMaxTreeDepth);
+  Write("scenes/atLimit.json", R"({"objects": [)" + Chain(kMaxTreeDepth) + "]}");
+  Write("scenes/overLimit.json", R"({"objects": [)" + Chain(kMaxTreeDepth + 1) + "]}");
+  // A template of 200 levels under an object 60 deep: 260 levels in all.
+  Write("scenes/viaTemplate.json", R"({"objects": [)" + Chain(60, R"({"template": "Tower"})") + "]}");
+  Write("tower.json", Chain(200));
+  struct Case {
+    std::string scene;
+    std::string expected;  // empty: loads
+  };
+  std::string deepPointer = "/objects/0";
+  for (int i = 0; i < kMaxTreeDepth; ++i) deepPointer += "/children/0";
+  const std::vector<Case> cases = {
+      {"scenes/atLimit.json", ""},
+      {"scenes/overLimit.json", "overLimit.json: " + deepPointer + " (object '"},
+      {"scenes/viaTemplate.json", "tower.json: "},
+  };
+  for (const Case& c : cases) {
+    Write("game.json", R"({"scenes": [")" + c.scene + R"("], "templates": {"Tower": "tower.json"}})");
+    Engine e;
+    Diagnostics errors;
+    const auto game = LoadGame(e, dir / "game.json", errors);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(game) << c.scene << ": " << errors.Text();
+      e.LoadSceneNow(game->startScene);
+      EXPECT_NE(e.Find(std::string("L") + std::to_string(kMaxTreeDepth - 1)), nullptr);
+      continue;
+    }
+    EXPECT_FALSE(game) << c.scene;
+    ASSERT_FALSE(errors.empty()) << c.scene;
+    EXPECT_NE(errors.front().Text().find(c.expected), std::string::npos) << errors.Text();
+    EXPECT_NE(errors.front().Text().find("objects nest deeper than " + limit + " levels"), std::string::npos)
+        << errors.Text();
   }
 }

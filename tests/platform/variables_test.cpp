@@ -123,7 +123,7 @@ TEST(VariablesLoad, RefusesBadInputNamingFileAndPlace) {
       {R"([{"id": 1, "type": "int", "value": "4"}])", "game.json: /globals/0/value: expected a number"},
       {R"([{"id": 1, "type": "int", "value": 2147483648}])", "game.json: /globals/0/value: expected a whole number"},
       {R"([{"id": 1, "type": "float", "value": "x"}])", "game.json: /globals/0/value: expected a number"},
-      {R"([{"id": 1, "type": "float", "value": 1e300}])", "game.json: /globals/0/value: expected a number in float range"},
+      {R"([{"id": 1, "type": "float", "value": 1e300}])", "game.json: /globals/0/value: out of range for a float"},
       {R"([{"id": 1, "type": "text", "value": 3}])", "game.json: /globals/0/value: expected a string"},
       {R"([{"id": 1, "type": "int", "translations": ["a"]}])",
        "game.json: /globals/0/translations: only text variables have translations"},

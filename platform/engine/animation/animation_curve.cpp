@@ -86,8 +86,6 @@ struct ReadKey {
   bool hasIn = false, hasOut = false;
 };
 
-bool ReadFloat(const Json& j, float& out, const ReadContext& c) { return Codec<float>::Read(j, out, c); }
-
 bool ReadOneKey(const Json& j, ReadKey& k, const ReadContext& c) {
   if (j.is_array()) {
     if (j.size() != 2 && j.size() != 4) {

@@ -1,6 +1,7 @@
 #include "platform/engine/core/authored.h"
 
 #include <algorithm>
+#include <cxxabi.h>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -8,10 +9,34 @@
 #include <fmt/format.h>
 
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/scene_object.h"
 
 namespace engine {
 
 // ---------------------------------------------------------------- contexts
+
+const char* NeedKindName(NeedKind kind) {
+  switch (kind) {
+    case NeedKind::GlobalVariable: return "global variable";
+    case NeedKind::LocalVariable: return "local variable";
+    case NeedKind::ObjectName: return "scene object";
+    case NeedKind::Tag: return "tag";
+    case NeedKind::Template: return "template";
+    case NeedKind::Menu: return "menu";
+    case NeedKind::Scene: return "scene";
+    case NeedKind::ActionList: return "action list";
+  }
+  return "?";
+}
+
+const char* NeedAccessName(NeedAccess access) {
+  switch (access) {
+    case NeedAccess::Reads: return "reads";
+    case NeedAccess::Writes: return "writes";
+    case NeedAccess::Needs: return "needs";
+  }
+  return "?";
+}
 
 namespace {
 
@@ -34,7 +59,7 @@ Diagnostic ReadContext::Here(std::string_view what) const {
   Diagnostic d;
   d.file = file.empty() ? std::string("<data>") : file;
   d.place = pointer.empty() ? std::string("/") : pointer;
-  d.object = objectPath;
+  d.object = objectPath.empty() && object ? object->Path() : objectPath;
   d.component = component;
   d.field = field;
   d.message = std::string(what);
@@ -98,6 +123,17 @@ bool ReadNumber(const Json& j, double& out, const ReadContext& c) {
   return false;
 }
 
+bool ReadFloat(const Json& j, float& out, const ReadContext& c) {
+  double d = 0.0;
+  if (!ReadNumber(j, d, c)) return false;
+  if (std::abs(d) > double(std::numeric_limits<float>::max())) {
+    c.Fail("out of range for a float: " + j.dump());
+    return false;
+  }
+  out = float(d);
+  return true;
+}
+
 bool Codec<bool>::Read(const Json& j, bool& v, const ReadContext& c) {
   if (j.is_boolean()) {
     v = j.get<bool>();
@@ -149,10 +185,10 @@ bool Codec<Color>::Read(const Json& j, Color& v, const ReadContext& c) {
     c.Fail("expected a colour [r, g, b] or [r, g, b, a], got " + JsonTypeName(j));
     return false;
   }
-  double parts[4] = {0, 0, 0, 1};
+  float parts[4] = {0, 0, 0, 1};
   for (size_t i = 0; i < j.size(); ++i)
-    if (!ReadNumber(j[i], parts[i], c.At(i))) return false;
-  v = {float(parts[0]), float(parts[1]), float(parts[2]), float(parts[3])};
+    if (!ReadFloat(j[i], parts[i], c.At(i))) return false;
+  v = {parts[0], parts[1], parts[2], parts[3]};
   return true;
 }
 
@@ -238,7 +274,8 @@ const ComponentType* Filled(size_t index) {
 }  // namespace
 
 bool TypeRegistry::Add(std::string name, const std::type_info& type, AuthoredKind kind,
-                       std::function<std::unique_ptr<Object>()> create, uint32_t hooks, Registrar fill) {
+                       std::function<std::unique_ptr<Object>()> create, uint32_t hooks, Registrar fill,
+                       std::string_view sourceFile) {
   RegistryState& r = Registry();
   if (r.byName.count(name)) {
     std::fprintf(stderr, "type '%s' is registered twice\n", name.c_str());
@@ -250,6 +287,11 @@ bool TypeRegistry::Add(std::string name, const std::type_info& type, AuthoredKin
   t->kind = kind;
   t->create = std::move(create);
   t->hooks = hooks;
+  // From the source root on: the build may name sources by absolute path.
+  for (const char* root : {"/platform/", "/src/", "/app/", "/tests/"})
+    if (const size_t at = sourceFile.rfind(root); at != std::string_view::npos && t->sourceFile.empty())
+      t->sourceFile = std::string(sourceFile.substr(at + 1));
+  if (t->sourceFile.empty()) t->sourceFile = std::string(sourceFile);
   r.byName[name] = r.types.size();
   r.byType[&type] = r.types.size();
   r.types.push_back(std::move(t));
@@ -373,6 +415,47 @@ bool InvokeOperation(Object& target, const ComponentType& type, std::string_view
     return false;
   }
   return op->invoke(target, args, ctx);
+}
+
+}  // namespace engine
+
+// ------------------------------------------------------------- value shapes
+
+namespace engine {
+
+Json ValueShape::Schema() const { return schema ? schema() : Json::object(); }
+
+std::string ReadableTypeName(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : type.name();
+  std::free(demangled);
+  // Drop namespaces outside template arguments: "engine::AnimationCurve" -> "AnimationCurve".
+  if (name.find('<') == std::string::npos)
+    if (const size_t at = name.rfind("::"); at != std::string::npos) name = name.substr(at + 2);
+  return name;
+}
+
+std::string RegisteredOrReadableName(const std::type_info& type) {
+  const ComponentType* t = TypeRegistry::Find(type);
+  return t ? t->name : ReadableTypeName(type);
+}
+
+Json TypedObjectSchema(const std::function<bool(const Object&)>& is) {
+  Json names = Json::array(), cases = Json::array();
+  for (const ComponentType* t : TypeRegistry::All()) {
+    if (t->kind == AuthoredKind::Asset || !t->create) continue;
+    const std::unique_ptr<Object> sample = t->create();
+    if (!is(*sample)) continue;
+    names.push_back(t->name);
+    cases.push_back({{"if", {{"properties", {{"type", {{"const", t->name}}}}}}},
+                     {"then", {{"properties", {{"fields", {{"$ref", "#/$defs/fields/" + t->name}}}}}}}});
+  }
+  Json schema = {{"type", "object"},
+                 {"required", {"type"}},
+                 {"properties", {{"type", {{"enum", names}}}, {"fields", {{"type", "object"}}}}}};
+  if (!cases.empty()) schema["allOf"] = cases;
+  return schema;
 }
 
 }  // namespace engine

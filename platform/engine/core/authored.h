@@ -55,6 +55,9 @@ struct ReadContext {
   std::string file;        // the file being read
   std::string pointer;     // JSON pointer of the value being read
   std::string objectPath;  // the object being built
+  // ... or the object itself, named by its path only when an error is described
+  // (used when objectPath is empty, so building a tree never computes paths).
+  const SceneObject* object = nullptr;
   std::string component;   // the component (or asset) type
   std::string field;       // the field
   std::string directory;   // the game's folder: files named in fields are relative to it (empty: none may be named)
@@ -86,7 +89,10 @@ class WriteContext {
 // ------------------------------------------------------------------ codecs
 
 template <class T, class Enable = void>
-struct Codec;  // static bool Read(const Json&, T&, const ReadContext&); static Json Write(const T&, const WriteContext&);
+struct Codec;
+// The reference name and schema of a value type (value_shape.h).
+template <class V>
+ValueShape ShapeOf();  // static bool Read(const Json&, T&, const ReadContext&); static Json Write(const T&, const WriteContext&);
 
 template <class T>
 concept Readable = requires(const Json& j, T& v, const ReadContext& c) { Codec<T>::Read(j, v, c); };
@@ -114,6 +120,7 @@ struct RecordField {
   std::string name;
   std::function<bool(const Json&, T&, const ReadContext&)> read;
   std::function<Json(const T&, const WriteContext&)> write;
+  std::function<ValueShape()> shape;
 };
 
 template <class T>
@@ -123,7 +130,8 @@ class RecordBuilder {
   RecordBuilder& Field(std::string name, V T::*member) {
     fields.push_back({std::move(name),
                       [member](const Json& j, T& r, const ReadContext& c) { return Codec<V>::Read(j, r.*member, c); },
-                      [member](const T& r, const WriteContext& w) { return Codec<V>::Write(r.*member, w); }});
+                      [member](const T& r, const WriteContext& w) { return Codec<V>::Write(r.*member, w); },
+                      [] { return ShapeOf<V>(); }});
     return *this;
   }
   std::vector<RecordField<T>> fields;
@@ -169,9 +177,44 @@ class TypeBuilder {
          [member](const Json& j, Object& o, const ReadContext& c) {
            return Codec<V>::Read(j, static_cast<C&>(o).*member, c);
          },
-         [member](const Object& o, const WriteContext& w) { return Codec<V>::Write(static_cast<const C&>(o).*member, w); }});
+         [member](const Object& o, const WriteContext& w) { return Codec<V>::Write(static_cast<const C&>(o).*member, w); },
+         ShapeOf<V>(), type_.name});
     return *this;
   }
+
+  // An authored value behind a getter and a setter (clamped, or kept
+  // elsewhere): read through the setter, written from the getter.
+  template <class Get, class Set>
+  TypeBuilder& Property(std::string name, Get get, Set set) {
+    using V = std::decay_t<std::invoke_result_t<Get, const C&>>;
+    type_.fields.push_back({std::move(name),
+                            [set](const Json& j, Object& o, const ReadContext& c) {
+                              V value{};
+                              if (!Codec<V>::Read(j, value, c)) return false;
+                              std::invoke(set, static_cast<C&>(o), value);
+                              return true;
+                            },
+                            [get](const Object& o, const WriteContext& w) {
+                              return Codec<V>::Write(std::invoke(get, static_cast<const C&>(o)), w);
+                            },
+                            ShapeOf<V>(), type_.name});
+    return *this;
+  }
+
+  // Read-only run-time state for reports: a const member function's result.
+  template <class R, class Owner>
+  TypeBuilder& State(std::string name, R (Owner::*getter)() const) {
+    static_assert(std::is_base_of_v<Owner, C>);
+    type_.state.push_back({std::move(name), [getter](const Object& o) {
+                             return Codec<std::decay_t<R>>::Write((static_cast<const C&>(o).*getter)(), WriteContext());
+                           }});
+    return *this;
+  }
+
+  // What the type uses beyond its fields' references (see Need).
+  TypeBuilder& Reads(Need need, std::string note = {}) { return Uses(std::move(need), NeedAccess::Reads, std::move(note)); }
+  TypeBuilder& Writes(Need need, std::string note = {}) { return Uses(std::move(need), NeedAccess::Writes, std::move(note)); }
+  TypeBuilder& Needs(Need need, std::string note = {}) { return Uses(std::move(need), NeedAccess::Needs, std::move(note)); }
 
   // Member functions, const or not.
   template <class R, class Owner, class... A>
@@ -193,12 +236,19 @@ class TypeBuilder {
   TypeBuilder& Inherit();
 
  private:
+  TypeBuilder& Uses(Need need, NeedAccess access, std::string note) {
+    need.access = access;
+    need.note = std::move(note);
+    type_.needs.push_back(std::move(need));
+    return *this;
+  }
   template <class... A, class F>
   TypeBuilder& Add(std::string name, F call) {
     type_.operations.push_back({std::move(name), sizeof...(A),
                                 [call](Object& o, std::span<const Json> args, const ReadContext& c) {
                                   return Invoke<A...>(static_cast<C&>(o), call, args, c, std::index_sequence_for<A...>{});
-                                }});
+                                },
+                                {ShapeOf<std::decay_t<A>>()...}});
     return *this;
   }
   template <class... A, class F, size_t... I>
@@ -223,11 +273,29 @@ TypeBuilder<C>& TypeBuilder<C>::Inherit() {
   if (!base) return *this;
   type_.fields.insert(type_.fields.begin(), base->fields.begin(), base->fields.end());
   type_.operations.insert(type_.operations.begin(), base->operations.begin(), base->operations.end());
+  type_.state.insert(type_.state.begin(), base->state.begin(), base->state.end());
+  type_.needs.insert(type_.needs.begin(), base->needs.begin(), base->needs.end());
   return *this;
 }
 
+// Needs by kind: a fixed id or name, or the field whose value holds it.
+inline Need MakeNeed(NeedKind kind, int id, std::string name, std::string field) {
+  Need n;
+  n.kind = kind;
+  n.id = id;
+  n.name = std::move(name);
+  n.field = std::move(field);
+  return n;
+}
+inline Need GlobalVariable(int id) { return MakeNeed(NeedKind::GlobalVariable, id, {}, {}); }
+inline Need LocalVariable(int id) { return MakeNeed(NeedKind::LocalVariable, id, {}, {}); }
+inline Need GlobalVariableIn(std::string field) { return MakeNeed(NeedKind::GlobalVariable, -1, {}, std::move(field)); }
+inline Need LocalVariableIn(std::string field) { return MakeNeed(NeedKind::LocalVariable, -1, {}, std::move(field)); }
+inline Need Named(NeedKind kind, std::string name) { return MakeNeed(kind, -1, std::move(name), {}); }
+inline Need NamedIn(NeedKind kind, std::string field) { return MakeNeed(kind, -1, {}, std::move(field)); }
+
 template <class C>
-bool RegisterAuthoredType(const char* name, void (*fill)(TypeBuilder<C>&)) {
+bool RegisterAuthoredType(const char* name, void (*fill)(TypeBuilder<C>&), const char* sourceFile = "") {
   constexpr AuthoredKind kind = std::is_base_of_v<Component, C> ? AuthoredKind::Component
                                 : std::is_base_of_v<Asset, C>   ? AuthoredKind::Asset
                                                                 : AuthoredKind::Element;
@@ -236,7 +304,7 @@ bool RegisterAuthoredType(const char* name, void (*fill)(TypeBuilder<C>&)) {
   return TypeRegistry::Add(name, typeid(C), kind, std::move(create), HooksOf<C>(), [fill](ComponentType& t) {
     TypeBuilder<C> b(t);
     fill(b);
-  });
+  }, sourceFile);
 }
 
 #define VQ_DETAIL_CAT2(a, b) a##b
@@ -249,7 +317,7 @@ bool RegisterAuthoredType(const char* name, void (*fill)(TypeBuilder<C>&)) {
 #define VQ_DETAIL_COMPONENT(Type, Name, N)                                                       \
   static void VQ_DETAIL_CAT(VqFill_, N)(::engine::TypeBuilder<Type> & t);                        \
   [[maybe_unused]] static const bool VQ_DETAIL_CAT(vqRegistered_, N) =                           \
-      ::engine::RegisterAuthoredType<Type>(Name, &VQ_DETAIL_CAT(VqFill_, N));                    \
+      ::engine::RegisterAuthoredType<Type>(Name, &VQ_DETAIL_CAT(VqFill_, N), __FILE__);          \
   static void VQ_DETAIL_CAT(VqFill_, N)([[maybe_unused]] ::engine::TypeBuilder<Type> & t)
 #define VQ_ASSET(Type) VQ_COMPONENT(Type)
 #define VQ_ELEMENT(Type) VQ_COMPONENT(Type)
@@ -303,3 +371,4 @@ bool InvokeOperation(Object& target, const ComponentType& type, std::string_view
 }  // namespace engine
 
 #include "platform/engine/core/codecs.h"
+#include "platform/engine/core/value_shape.h"

@@ -6,46 +6,42 @@
 
 namespace engine {
 
-void AuthoredEvent::Invoke() const {
-  const auto authored = listeners;
-  for (const Listener& l : authored) {
-    SceneObject* o = l.target.get();
-    if (!o) {
-      Log::Error(fmt::format("Event listener '{}' has lost its object.", l.operation));
-      continue;
-    }
-    if (l.component.empty()) {
-      o->SendMessage(l.operation, l.args);
-      continue;
-    }
-    for (Component* c : o->GetComponents<Component>())
-      if (c->TypeName() == l.component) {
-        c->Call(l.operation, l.args);
-        break;
-      }
+namespace {
+
+// The event's values for a listener that brings no arguments and whose
+// operation on `c` takes as many; its authored arguments otherwise.
+std::vector<Json> ArgsFor(const Component& c, const AuthoredListener& l, std::span<const Json> values) {
+  if (!l.args.empty() || values.empty()) return l.args;
+  const OperationInfo* op = c.type().FindOperation(l.operation, values.size());
+  if (op && op->arity == values.size()) return {values.begin(), values.end()};
+  return l.args;
+}
+
+}  // namespace
+
+void CallListener(const AuthoredListener& l, std::span<const Json> values) {
+  SceneObject* o = l.target.get();
+  if (!o) {
+    Log::Error(fmt::format("Event listener '{}' has lost its object.", l.operation));
+    return;
   }
-  const auto runtime = runtime_;
-  for (const auto& [token, fn] : runtime) fn();
+  if (l.component.empty()) {
+    o->SendMessageWith(l.operation, [&](const Component& c) { return ArgsFor(c, l, values); });
+    return;
+  }
+  for (Component* c : o->GetComponents<Component>())
+    if (c->TypeName() == l.component) {
+      c->Call(l.operation, ArgsFor(*c, l, values));
+      break;
+    }
 }
 
-int AuthoredEvent::AddListener(std::function<void()> fn) {
-  runtime_.push_back({++next_, std::move(fn)});
-  return next_;
-}
-
-void AuthoredEvent::RemoveListener(int token) {
-  std::erase_if(runtime_, [&](const auto& l) { return l.first == token; });
-}
-
-void AuthoredEvent::RemoveAllListeners() { runtime_.clear(); }
-
-bool ReadListeners(const Json& j, std::vector<AuthoredEvent::Listener>& result, const ReadContext& c,
-                   bool mayTakeValue) {
+bool ReadListeners(const Json& j, std::vector<AuthoredListener>& result, const ReadContext& c, size_t carried) {
   if (!j.is_array()) {
     c.Fail("expected an array of listeners, got " + JsonTypeName(j));
     return false;
   }
-  std::vector<AuthoredEvent::Listener> out;
+  std::vector<AuthoredListener> out;
   bool ok = true;
   for (size_t i = 0; i < j.size(); ++i) {
     const Json& l = j[i];
@@ -55,7 +51,7 @@ bool ReadListeners(const Json& j, std::vector<AuthoredEvent::Listener>& result, 
       ok = false;
       continue;
     }
-    AuthoredEvent::Listener listener;
+    AuthoredListener listener;
     if (!Codec<Ref<SceneObject>>::Read(l["object"], listener.target, li.At("object"))) {
       ok = false;
       continue;
@@ -84,10 +80,11 @@ bool ReadListeners(const Json& j, std::vector<AuthoredEvent::Listener>& result, 
       }
       const size_t given = listener.args.size();
       const OperationInfo* op = type->FindOperation(listener.operation, given);
-      const bool takesValue = mayTakeValue && given == 0 && op && op->arity == 1;
-      if (!op || (op->arity != given && !takesValue)) {
+      const bool takesValues = carried > 0 && given == 0 && op && op->arity == carried;
+      if (!op || (op->arity != given && !takesValues)) {
+        const char* orValues = carried == 0 || given != 0 ? "" : carried == 1 ? " or the value" : " or the values";
         li.At("operation").Fail(fmt::format("{} has no operation '{}' taking {} argument(s){}", type->name,
-                                            listener.operation, given, mayTakeValue && given == 0 ? " or the value" : ""));
+                                            listener.operation, given, orValues));
         ok = false;
         continue;
       }
@@ -98,7 +95,7 @@ bool ReadListeners(const Json& j, std::vector<AuthoredEvent::Listener>& result, 
   return ok;
 }
 
-Json WriteListeners(const std::vector<AuthoredEvent::Listener>& listeners, const WriteContext& w) {
+Json WriteListeners(const std::vector<AuthoredListener>& listeners, const WriteContext& w) {
   Json a = Json::array();
   for (const auto& l : listeners) {
     Json o = {{"object", Codec<Ref<SceneObject>>::Write(l.target, w)}, {"operation", l.operation}};
@@ -108,11 +105,5 @@ Json WriteListeners(const std::vector<AuthoredEvent::Listener>& listeners, const
   }
   return a;
 }
-
-bool Codec<AuthoredEvent>::Read(const Json& j, AuthoredEvent& v, const ReadContext& c) {
-  return ReadListeners(j, v.listeners, c);
-}
-
-Json Codec<AuthoredEvent>::Write(const AuthoredEvent& v, const WriteContext& w) { return WriteListeners(v.listeners, w); }
 
 }  // namespace engine

@@ -16,6 +16,9 @@ namespace engine {
 std::string JsonTypeName(const Json& j);
 // Reads a number, or (from text) parses one; fails on anything else.
 bool ReadNumber(const Json& j, double& out, const ReadContext& c);
+// A number that a float holds: beyond about 3.4e38 it would turn into
+// infinity, so it is refused as out of range.
+bool ReadFloat(const Json& j, float& out, const ReadContext& c);
 
 template <>
 struct Codec<bool> {
@@ -26,6 +29,9 @@ struct Codec<bool> {
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static bool Read(const Json& j, T& v, const ReadContext& c) {
+    if constexpr (std::is_same_v<T, float>) {
+      return ReadFloat(j, v, c);
+    }
     double d = 0.0;
     if (!ReadNumber(j, d, c)) return false;
     if constexpr (std::is_integral_v<T>) {
@@ -66,9 +72,7 @@ struct VectorCodec {
     }
     glm::vec<N, float> out(0.f);
     for (size_t i = 0; i < j.size(); ++i) {
-      double d;
-      if (!ReadNumber(j[i], d, c.At(i))) return false;
-      out[int(i)] = float(d);
+      if (!ReadFloat(j[i], out[int(i)], c.At(i))) return false;
     }
     v = out;
     return true;

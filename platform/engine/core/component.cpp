@@ -65,6 +65,8 @@ void Component::CancelCalls() {
   calls_.clear();
 }
 
+bool Component::Call(std::string_view operation) { return Call(operation, {}); }
+
 bool Component::Call(std::string_view operation, const std::vector<nlohmann::json>& args) {
   ReadContext ctx;
   ctx.file = "call";

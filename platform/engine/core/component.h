@@ -58,7 +58,8 @@ class Component : public Object {
 
   // Calls a registered operation of this component by name. False, with an
   // error line, when there is no such operation or the arguments don't fit.
-  bool Call(std::string_view operation, const std::vector<nlohmann::json>& args = {});
+  bool Call(std::string_view operation, const std::vector<nlohmann::json>& args);
+  bool Call(std::string_view operation);  // without arguments
 
   // --- tick phases (engine calls; override what the component needs) ---
   virtual void OnCreate() {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -105,6 +106,7 @@ Engine::~Engine() {
   scheduler_.StopAll();
   roots_.clear();
   store_.clear();
+  built_ = {};
   assets_.clear();
   services_.clear();
   gCurrent = previous_;
@@ -187,7 +189,14 @@ void Engine::RunPhysicsSteps() {
     physicsTime_ = gameTime_ - kMaxPhysicsCatchUp;
     due = kMaxPhysicsCatchUp;
   }
-  while (physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon) {
+  // Bounded by a count as well: at a clock so large that adding a step no longer changes it, the comparison
+  // alone would never end (then physics skips to the clock).
+  const int64_t most = int64_t(std::ceil(kMaxPhysicsCatchUp / fixedDelta_)) + 1;
+  for (int64_t step = 0; step < most && physicsTime_ + fixedDelta_ <= gameTime_ + kPhysicsEpsilon; ++step) {
+    if (physicsTime_ + fixedDelta_ == physicsTime_) {
+      physicsTime_ = gameTime_;
+      break;
+    }
     physicsTime_ += fixedDelta_;
     inPhysics_ = true;
     for (size_t i = 0, n = physicsTicks_.size(); i < n; ++i) {
@@ -591,7 +600,18 @@ void Engine::ChangeSceneNow(const std::string& name) {
   sceneLoaded.Raise(name);
 }
 
+void Engine::KeepBuiltScene(std::string name, std::vector<std::unique_ptr<SceneObject>> objects,
+                            std::vector<SceneObject*> roots) {
+  built_ = {std::move(name), std::move(objects), std::move(roots)};
+}
+
 void Engine::BuildScene(const SceneData& scene) {
+  if (!built_.name.empty() && built_.name == scene.name) {
+    BuiltScene built = std::move(built_);
+    built_ = {};
+    Adopt(std::move(built.objects), built.roots, nullptr);
+    return;
+  }
   Diagnostics errors;
   TreeBuilder builder(scene.file, errors, this);
   if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/asset.h"
+#include "platform/engine/core/event.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/core/sequence.h"
 
@@ -40,27 +41,6 @@ struct SceneData {
   std::string name;
   nlohmann::json data;  // the whole scene file
   std::string file;
-};
-
-// Subscription list for engine events. Listeners added or removed while the
-// event is raised take effect from the next raise.
-template <class... A>
-class Event {
- public:
-  int Subscribe(std::function<void(A...)> fn) {
-    listeners_.push_back({++next_, std::move(fn)});
-    return next_;
-  }
-  void Unsubscribe(int token) { std::erase_if(listeners_, [&](const auto& l) { return l.first == token; }); }
-  void Raise(A... args) {
-    const auto snapshot = listeners_;
-    for (const auto& [token, fn] : snapshot) fn(args...);
-  }
-  size_t Count() const { return listeners_.size(); }
-
- private:
-  std::vector<std::pair<int, std::function<void(A...)>>> listeners_;
-  int next_ = 0;
 };
 
 class Engine {
@@ -165,6 +145,11 @@ class Engine {
   bool LoadScene(std::string_view name);
   // Loads at once (before the first frame, or from tests).
   bool LoadSceneNow(std::string_view name);
+  // Hands over a scene's tree built (and checked) ahead of time, detached and
+  // with no lifecycle calls yet: the scene's next load adopts it instead of
+  // building it again. One at a time; a later call replaces it.
+  void KeepBuiltScene(std::string name, std::vector<std::unique_ptr<SceneObject>> objects,
+                      std::vector<SceneObject*> roots);
   const std::string& ActiveSceneName() const { return activeScene_; }
   const std::string& PendingSceneName() const { return pendingScene_; }
   Event<const std::string&> sceneStarting;  // the new scene is the active one, its objects not built yet
@@ -235,6 +220,12 @@ class Engine {
 
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::vector<SceneData> scenes_;
+  struct BuiltScene {
+    std::string name;
+    std::vector<std::unique_ptr<SceneObject>> objects;
+    std::vector<SceneObject*> roots;
+  };
+  BuiltScene built_;
   std::string activeScene_;
   std::string pendingScene_;
   bool quitRequested_ = false;

@@ -20,6 +20,7 @@ struct LogState {
   size_t last = Log::kDefaultLast;
   size_t ringStart = 0;
   uint64_t dropped = 0;
+  uint64_t errors = 0;  // error lines written, kept or not
   fmt::memory_buffer formatted;
   int64_t frame = 0;
   double time = 0.0;
@@ -58,6 +59,7 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
 void Log::Write(LogLevel level, std::string_view text) {
   LogState& s = State();
+  s.errors += level == LogLevel::Error;
   Store(s, level, text);
   if (s.echo) {
     std::fprintf(stderr, "[%lld %.3f] %s: %.*s\n", static_cast<long long>(s.frame), s.time,
@@ -91,6 +93,7 @@ void Log::Clear() {
   s.entries.clear();
   s.ringStart = 0;
   s.dropped = 0;
+  s.errors = 0;
 }
 
 bool Log::Contains(std::string_view text) { return Count(text) > 0; }
@@ -109,6 +112,7 @@ void Log::SetLimits(size_t first, size_t last) {
 size_t Log::FirstLimit() { return State().first; }
 size_t Log::LastLimit() { return State().last; }
 uint64_t Log::Dropped() { return State().dropped; }
+uint64_t Log::ErrorCount() { return State().errors; }
 
 void Log::SetStamp(int64_t frame, double time) {
   State().frame = frame;

@@ -62,6 +62,8 @@ class Log {
   static size_t LastLimit();
   // Lines written since the last Clear that are no longer kept.
   static uint64_t Dropped();
+  // Error lines written since the last Clear, dropped ones included.
+  static uint64_t ErrorCount();
 
   // The engine stamps lines with its current frame and clock.
   static void SetStamp(int64_t frame, double time);

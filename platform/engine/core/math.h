@@ -22,6 +22,14 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
 };
 
+// A half-line: cameras make them from screen points, 2D physics intersects them.
+struct Ray {
+  Vector3 origin{0.f};
+  Vector3 direction{0.f, 0.f, 1.f};  // unit length
+
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 // Linear interpolation with t clamped to 0..1.
 inline float Lerp(float a, float b, float t) { return a + (b - a) * glm::clamp(t, 0.f, 1.f); }
 inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * glm::clamp(t, 0.f, 1.f); }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/core/authored.h"
+#include "platform/engine/core/file_read.h"
 #include "platform/engine/core/files.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_file.h"
@@ -108,7 +109,8 @@ void Preferences::ReadFile() {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return;  // a fresh install
   std::string text;
-  if (!ReadWholeFile(file, text)) return KeepAside(fmt::format("{}: cannot be read", file.string()));
+  if (const ReadProblem problem = ReadRegularFile(file, kMaxPreferencesBytes, text))
+    return KeepAside(fmt::format("{}: {}", file.string(), problem.text));
 
   Diagnostics problems;
   const std::optional<Json> root = ParseJson(text, file.string(), problems);

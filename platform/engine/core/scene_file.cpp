@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/engine/core/file_read.h"
+
 namespace engine {
 namespace {
 
@@ -36,7 +38,7 @@ ReadContext TreeBuilder::Context(const std::string& pointer, const SceneObject* 
   ReadContext c;
   c.file = file_;
   c.pointer = pointer;
-  c.objectPath = o ? o->Path() : "";
+  c.object = o;
   c.resolver = this;
   c.diagnostics = &out_;
   return c;
@@ -44,7 +46,7 @@ ReadContext TreeBuilder::Context(const std::string& pointer, const SceneObject* 
 
 SceneObject* TreeBuilder::BuildRoot(const Json& description, const std::string& pointer) {
   scopes_.push_back({});
-  SceneObject* root = Build(description, pointer, nullptr, scopes_.size() - 1, 0);
+  SceneObject* root = Build(description, pointer, nullptr, scopes_.size() - 1, 0, 1);
   if (root) roots_.push_back(root);
   return root;
 }
@@ -57,16 +59,20 @@ void TreeBuilder::BuildRoots(const Json& objects, const std::string& pointer) {
   scopes_.push_back({});
   const size_t scope = scopes_.size() - 1;
   for (size_t i = 0; i < objects.size(); ++i) {
-    SceneObject* root = Build(objects[i], pointer + "/" + std::to_string(i), nullptr, scope, 0);
+    SceneObject* root = Build(objects[i], pointer + "/" + std::to_string(i), nullptr, scope, 0, 1);
     if (root) roots_.push_back(root);
   }
 }
 
 SceneObject* TreeBuilder::Build(const Json& d, const std::string& pointer, SceneObject* parent, size_t scope,
-                                int depth) {
+                                int templates, int level) {
   const ReadContext here = Context(pointer, parent);
   if (!d.is_object()) {
     here.Fail("expected an object description, got " + JsonTypeName(d));
+    return nullptr;
+  }
+  if (level > kMaxTreeDepth) {
+    here.Fail(fmt::format("objects nest deeper than {} levels", kMaxTreeDepth));
     return nullptr;
   }
   for (const auto& [key, value] : d.items())
@@ -80,7 +86,7 @@ SceneObject* TreeBuilder::Build(const Json& d, const std::string& pointer, Scene
       here.At("template").Fail("no template named " + name.dump());
       return nullptr;
     }
-    if (depth >= kMaxTemplateDepth) {
+    if (templates >= kMaxTemplateDepth) {
       here.At("template").Fail("templates nest too deep (a template that contains itself?)");
       return nullptr;
     }
@@ -88,7 +94,7 @@ SceneObject* TreeBuilder::Build(const Json& d, const std::string& pointer, Scene
     const std::string outerFile = file_;
     file_ = t->file;
     scopes_.push_back({});
-    o = Build(t->data, t->pointer, nullptr, scopes_.size() - 1, depth + 1);
+    o = Build(t->data, t->pointer, nullptr, scopes_.size() - 1, templates + 1, level);
     file_ = outerFile;
     if (!o) return nullptr;
   } else {
@@ -132,7 +138,7 @@ SceneObject* TreeBuilder::Build(const Json& d, const std::string& pointer, Scene
       c.At("children").Fail("expected an array of objects, got " + JsonTypeName(children));
     } else {
       for (size_t i = 0; i < children.size(); ++i)
-        Build(children[i], pointer + "/children/" + std::to_string(i), o, scope, depth);
+        Build(children[i], pointer + "/children/" + std::to_string(i), o, scope, templates, level + 1);
     }
   }
   return o;
@@ -183,7 +189,7 @@ void TreeBuilder::ReadFields() {
   for (PendingFields& p : pending_) {
     currentScope_ = p.scope;
     const ComponentType& type = p.component->type();
-    p.ctx.objectPath = p.component->object().Path();
+    p.ctx.object = &p.component->object();
     for (const auto& [key, value] : p.fields->items()) {
       ReadContext fc = p.ctx.At(key);
       fc.field = key;
@@ -221,40 +227,104 @@ Asset* TreeBuilder::ResolveAsset(std::string_view name) const { return engine_ ?
 
 // ------------------------------------------------------------------- files
 
+namespace {
+
+// Where `text` first opens an array or object deeper than kMaxJsonDepth (a
+// byte offset), skipping strings and comments; npos when it never does.
+size_t TooDeepAt(std::string_view text) {
+  int depth = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < n && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+      while (i < n && text[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      const size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? n : end + 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Line and column of a byte offset, both from 1.
+std::string PlaceOf(const std::string& text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return TextPlace(int(line), int(column));
+}
+
+// Reads a document only to learn where its first error is: the parser names
+// the place of syntax errors, but a number too large for a double comes out
+// as an out-of-range error without one.
+class ErrorPlace final : public nlohmann::json_sax<Json> {
+ public:
+  size_t at = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception&) override {
+    at = position >= token.size() ? position - token.size() : 0;  // where the token starts
+    return false;
+  }
+};
+
+}  // namespace
+
 std::optional<Json> ParseJson(const std::string& text, const std::string& file, Diagnostics& out) {
+  if (const size_t at = TooDeepAt(text); at != std::string_view::npos) {
+    out.Error(file, PlaceOf(text, at),
+              fmt::format("malformed JSON: arrays and objects nest deeper than {} levels", kMaxJsonDepth));
+    return std::nullopt;
+  }
   try {
     return Json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const Json::parse_error& e) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
     std::string what = e.what();
     if (const size_t at = what.find("syntax error"); at != std::string::npos) what = what.substr(at);
-    out.Error(file, TextPlace(int(line), int(column)), "malformed JSON: " + what);
+    // The parser counts the offending byte from 1.
+    out.Error(file, PlaceOf(text, e.byte ? e.byte - 1 : 0), "malformed JSON: " + what);
+    return std::nullopt;
+  } catch (const Json::exception& e) {
+    // A number beyond a double's range (1e400): a bad value like any other, at its place.
+    ErrorPlace place;
+    Json::sax_parse(text, &place, Json::input_format_t::json, true, /*ignore_comments=*/true);
+    std::string what = e.what();
+    if (const size_t at = what.find("] "); at != std::string::npos) what = what.substr(at + 2);
+    out.Error(file, PlaceOf(text, place.at), "malformed JSON: " + what);
     return std::nullopt;
   }
 }
 
 std::optional<Json> ReadJsonFile(const std::filesystem::path& path, Diagnostics& out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    out.Error(path.string(), {}, "no such file");
+  std::string text;
+  if (const ReadProblem problem = ReadRegularFile(path, kMaxGameFileBytes, text)) {
+    out.Error(path.string(), {}, problem.text);
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  if (!in && !in.eof()) {
-    out.Error(path.string(), {}, "cannot be read");
-    return std::nullopt;
-  }
-  return ParseJson(buffer.str(), path.string(), out);
+  return ParseJson(text, path.string(), out);
 }
 
 std::filesystem::path ContainedPath(const std::filesystem::path& directory, const std::string& relative,
@@ -437,18 +507,24 @@ std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& pa
     return std::nullopt;
   }
 
+  // The start scene is read before the document moves into the game or its scene.
+  const bool hasStart = root->contains("startScene");
+  const bool startIsText = hasStart && (*root)["startScene"].is_string();
+  if (startIsText) game.startScene = (*root)["startScene"].get<std::string>();
+
   if (!root->contains("scenes")) {
     // A single scene file.
     std::string stem = path.stem().string();
     if (const size_t dot = stem.find('.'); dot != std::string::npos) stem = stem.substr(0, dot);
-    AddSceneFile(engine, *root, path, stem, out);
+    AddSceneFile(engine, std::move(*root), path, stem, out);
     game.name = stem;
     game.root = Json::object();
   } else {
-    game.root = *root;
-    if (root->contains("name") && (*root)["name"].is_string()) game.name = (*root)["name"].get<std::string>();
-    LoadResources(engine, *root, game.directory, file, out);
-    const Json& scenes = (*root)["scenes"];
+    game.root = std::move(*root);
+    const Json& top = game.root;
+    if (top.contains("name") && top["name"].is_string()) game.name = top["name"].get<std::string>();
+    LoadResources(engine, top, game.directory, file, out);
+    const Json& scenes = top["scenes"];
     if (!scenes.is_array()) {
       out.Error(file, "/scenes", "expected an array of scene file names");
     } else {
@@ -468,11 +544,8 @@ std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& pa
       }
     }
   }
-  if (root->contains("startScene")) {
-    if ((*root)["startScene"].is_string())
-      game.startScene = (*root)["startScene"].get<std::string>();
-    else
-      out.Error(file, "/startScene", "expected a scene name");
+  if (hasStart) {
+    if (!startIsText) out.Error(file, "/startScene", "expected a scene name");
   } else if (!engine.scenes().empty()) {
     game.startScene = engine.scenes().front().name;
   }
@@ -488,7 +561,18 @@ std::optional<GameFile> LoadGame(Engine& engine, const std::filesystem::path& pa
     builder.BuildRoot(t->data, t->pointer);
     builder.ReadFields();
   }
-  for (const SceneData& scene : engine.scenes()) ValidateScene(engine, scene, out);
+  for (const SceneData& scene : engine.scenes()) {
+    if (scene.name != game.startScene) {
+      ValidateScene(engine, scene, out);
+      continue;
+    }
+    // The start scene is loaded next: keep the tree that checked it, so it is built once.
+    const size_t mark = out.size();
+    TreeBuilder builder(scene.file, out, &engine);
+    if (scene.data.contains("objects")) builder.BuildRoots(scene.data["objects"], "/objects");
+    builder.ReadFields();
+    if (out.size() == mark) engine.KeepBuiltScene(scene.name, builder.TakeObjects(), builder.roots());
+  }
   if (out.size() != before) return std::nullopt;
   return game;
 }

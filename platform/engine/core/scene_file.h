@@ -21,6 +21,13 @@
 
 namespace engine {
 
+// The deepest nesting of arrays and objects a JSON file may have; deeper
+// files are refused before anything reads them.
+inline constexpr int kMaxJsonDepth = 1000;
+// The deepest a tree of objects may be (a root is at depth 1), counting the
+// objects templates bring in.
+inline constexpr int kMaxTreeDepth = 256;
+
 class TreeBuilder : public Resolver {
  public:
   // Assets resolve against `engine`'s resources (may be null: then none resolve).
@@ -52,7 +59,9 @@ class TreeBuilder : public Resolver {
     size_t scope;
   };
 
-  SceneObject* Build(const Json& d, const std::string& pointer, SceneObject* parent, size_t scope, int depth);
+  // `templates`: how many template instances enclose this one; `level`: its depth in the tree.
+  SceneObject* Build(const Json& d, const std::string& pointer, SceneObject* parent, size_t scope, int templates,
+                     int level);
   void BuildComponents(const Json& list, SceneObject& o, const std::string& pointer, size_t scope);
   ReadContext Context(const std::string& pointer, const SceneObject* o) const;
 
@@ -68,7 +77,7 @@ class TreeBuilder : public Resolver {
 };
 
 // Reads a JSON file; on failure returns nullopt and records the problem (with
-// the line and column of a syntax error).
+// the line and column of a syntax error, or of where it nests deeper than kMaxJsonDepth).
 std::optional<Json> ReadJsonFile(const std::filesystem::path& path, Diagnostics& out);
 std::optional<Json> ParseJson(const std::string& text, const std::string& file, Diagnostics& out);
 

@@ -168,8 +168,15 @@ SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)) {
 SceneObject::~SceneObject() = default;
 
 std::string SceneObject::Path() const {
-  std::string path = name;
-  for (const SceneObject* p = parent_; p; p = p->parent_) path = p->name + "/" + path;
+  size_t length = 0;
+  for (const SceneObject* p = this; p; p = p->parent_) length += p->name.size() + 1;
+  std::string path(length - 1, '/');
+  size_t end = path.size();
+  for (const SceneObject* p = this; p; p = p->parent_) {
+    end -= p->name.size();
+    path.replace(end, p->name.size(), p->name);
+    if (end) --end;  // the slash before it
+  }
   return path;
 }
 
@@ -205,13 +212,19 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   return c;
 }
 
+
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
+  return SendMessageWith(operation, [&](const Component&) { return args; });
+}
+
+bool SceneObject::SendMessageWith(std::string_view operation,
+                                  const std::function<std::vector<nlohmann::json>(const Component&)>& argsFor) {
   bool any = false;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     if (c->destroyPending_ || !c->type().HasOperation(operation)) continue;
     any = true;
-    c->Call(operation, args);
+    c->Call(operation, argsFor(*c));
   }
   return any;
 }

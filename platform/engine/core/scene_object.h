@@ -6,6 +6,7 @@
 // component. Objects are owned by the engine (or, while a file is being
 // built, by the builder); reach them across frames through Ref<SceneObject>.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,6 +135,9 @@ class SceneObject : public Object {
   // Calls `operation` on every component of this object that registers it
   // (a by-name message). False when none has it.
   bool SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args = {});
+  // ... with the arguments chosen for each receiver.
+  bool SendMessageWith(std::string_view operation,
+                       const std::function<std::vector<nlohmann::json>(const Component&)>& argsFor);
 
   bool IsDestroyPending() const { return destroyPending_; }
   // Its root survives scene changes (Engine::KeepAcrossScenes).

@@ -6,7 +6,6 @@
 
 #include <box2d/box2d.h>
 
-#include "platform/engine/presentation/camera.h"
 #include "platform/engine/core/scene_object.h"
 
 namespace engine {
@@ -58,13 +57,90 @@ bool SameShape(const Collider2D::Shape& a, const Collider2D::Shape& b);
 
 }  // namespace
 
+// ============================================================= the world
+
+// What the world keeps of Box2D, the registered bodies and colliders and the
+// contacts between them. The components reach it through their `world_`.
+class Physics2DWorldImpl {
+ public:
+  explicit Physics2DWorldImpl(Physics2DWorld& owner);
+  ~Physics2DWorldImpl();
+
+  void Sync();
+  void Step(float fixedDelta);
+  RaycastHit2D Raycast(const Vector2& origin, const Vector2& direction, float distance, uint32_t layerMask);
+  Collider2D* OverlapPoint(const Vector2& point, uint32_t layerMask);
+  RaycastHit2D GetRayIntersection(const Ray& ray, float distance, uint32_t layerMask);
+  bool IsTouching(const Collider2D& a, const Collider2D& b) const;
+  size_t ContactCount() const { return contacts_.size(); }
+
+  struct StaticHolder {
+    b2Body* body = nullptr;
+    Vector2 syncedPosition{0.f};
+    float syncedAngle = 0.f;
+    int fixtures = 0;
+  };
+  struct PairKey {
+    uint64_t a = 0, b = 0;  // the colliders' id keys, lower first
+    bool trigger = false;
+    friend bool operator==(const PairKey&, const PairKey&) = default;
+  };
+  struct PairHash {
+    size_t operator()(const PairKey& k) const noexcept;
+  };
+  struct Contact {
+    PairKey key;
+    Ref<Collider2D> a, b;  // a has the lower id key
+    bool entered = false;  // enter delivered, so an exit is owed
+  };
+  enum class ContactEvent { Enter, Stay, Exit };
+
+  // registration (OnEnable / OnDisable / destructors)
+  void Add(Rigidbody2D& body);
+  void Remove(Rigidbody2D& body, bool deliverExits);
+  void Add(Collider2D& collider);
+  void Remove(Collider2D& collider, bool deliverExits);
+
+  // sync
+  void SyncBody(Rigidbody2D& rb);
+  void SyncCollider(Collider2D& c);
+  void SyncStaticHolders();
+  b2Body* TargetBodyOf(Collider2D& c);
+  b2Body* StaticHolderFor(SceneObject& object);
+  void DetachFixture(Collider2D& c);
+  void UpdateMass(Rigidbody2D& rb);
+  void DestroyBody(Rigidbody2D& rb);
+  void BeforeStep(float dt);
+  void AfterStep();
+
+  // contacts
+  void CollectContacts(std::vector<Contact>& out) const;
+  void DeliverContacts();
+  // Moves the contacts of `c` out of the current list into `out`.
+  void TakeContactsOf(const Collider2D& c, std::vector<Contact>& out);
+  void RebuildContactIndex();
+  void DeliverExits(const std::vector<Contact>& ended);
+  void Deliver(ContactEvent event, Collider2D& self, Collider2D& other, bool trigger, bool fromDisable);
+  static PairKey KeyOf(const Collider2D& a, const Collider2D& b, bool trigger);
+
+  std::unique_ptr<b2World> world_;
+  std::vector<Rigidbody2D*> bodies_;      // registered, in order
+  std::vector<Collider2D*> colliders_;    // registered, in order
+  std::unordered_map<ObjectId, StaticHolder> statics_;  // by the collider's object
+  std::unordered_map<PairKey, size_t, PairHash> contactIndex_;
+  std::vector<Contact> contacts_;         // current pairs, as of the last step
+  uint64_t nextOrder_ = 0;
+
+  Physics2DWorld& owner_;  // gravity and iterations are its public settings
+};
+
 // ============================================================= colliders
 
 Collider2D::~Collider2D() {
   if (world_) world_->Remove(*this, false);
 }
 
-void Collider2D::OnEnable() { Engine::Current().Service<Physics2DWorld>().Add(*this); }
+void Collider2D::OnEnable() { Engine::Current().Service<Physics2DWorld>().impl_->Add(*this); }
 
 void Collider2D::OnDisable() {
   if (world_) world_->Remove(*this, true);
@@ -107,7 +183,7 @@ Rigidbody2D::~Rigidbody2D() {
   if (world_) world_->Remove(*this, false);
 }
 
-void Rigidbody2D::OnEnable() { Engine::Current().Service<Physics2DWorld>().Add(*this); }
+void Rigidbody2D::OnEnable() { Engine::Current().Service<Physics2DWorld>().impl_->Add(*this); }
 
 void Rigidbody2D::OnDisable() {
   if (world_) world_->Remove(*this, true);
@@ -158,33 +234,52 @@ SceneObject* RaycastHit2D::object() const { return collider ? &collider->object(
 
 // ================================================================= world
 
-Physics2DWorld::Physics2DWorld(Engine&) : world_(std::make_unique<b2World>(ToB2(gravity))) {}
+Physics2DWorld::Physics2DWorld(Engine&) : impl_(std::make_unique<Physics2DWorldImpl>(*this)) {}
+Physics2DWorld::~Physics2DWorld() = default;
 
-Physics2DWorld::~Physics2DWorld() {
+void Physics2DWorld::OnPhysicsStep(float fixedDelta) { impl_->Step(fixedDelta); }
+void Physics2DWorld::Sync() { impl_->Sync(); }
+RaycastHit2D Physics2DWorld::Raycast(const Vector2& origin, const Vector2& direction, float distance,
+                                     uint32_t layerMask) {
+  return impl_->Raycast(origin, direction, distance, layerMask);
+}
+Collider2D* Physics2DWorld::OverlapPoint(const Vector2& point, uint32_t layerMask) {
+  return impl_->OverlapPoint(point, layerMask);
+}
+RaycastHit2D Physics2DWorld::GetRayIntersection(const Ray& ray, float distance, uint32_t layerMask) {
+  return impl_->GetRayIntersection(ray, distance, layerMask);
+}
+bool Physics2DWorld::IsTouching(const Collider2D& a, const Collider2D& b) const { return impl_->IsTouching(a, b); }
+size_t Physics2DWorld::ContactCount() const { return impl_->ContactCount(); }
+
+Physics2DWorldImpl::Physics2DWorldImpl(Physics2DWorld& owner)
+    : world_(std::make_unique<b2World>(ToB2(owner.gravity))), owner_(owner) {}
+
+Physics2DWorldImpl::~Physics2DWorldImpl() {
   // Objects normally go first; anything still registered just forgets us.
   for (Rigidbody2D* rb : bodies_) rb->world_ = nullptr, rb->body_ = nullptr;
   for (Collider2D* c : colliders_) c->world_ = nullptr, c->fixture_ = nullptr, c->body_ = nullptr;
 }
 
-size_t Physics2DWorld::PairHash::operator()(const PairKey& k) const noexcept {
+size_t Physics2DWorldImpl::PairHash::operator()(const PairKey& k) const noexcept {
   return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b) ^ size_t(k.trigger);
 }
 
-Physics2DWorld::PairKey Physics2DWorld::KeyOf(const Collider2D& a, const Collider2D& b, bool trigger) {
+Physics2DWorldImpl::PairKey Physics2DWorldImpl::KeyOf(const Collider2D& a, const Collider2D& b, bool trigger) {
   const uint64_t ka = a.id().Key(), kb = b.id().Key();
   return {std::min(ka, kb), std::max(ka, kb), trigger};
 }
 
 // ---------------------------------------------------------- registration
 
-void Physics2DWorld::Add(Rigidbody2D& rb) {
+void Physics2DWorldImpl::Add(Rigidbody2D& rb) {
   if (rb.world_) return;
   rb.world_ = this;
   bodies_.push_back(&rb);
   SyncBody(rb);  // at once, so forces and queries see it before the next step
 }
 
-void Physics2DWorld::Remove(Rigidbody2D& rb, bool deliverExits) {
+void Physics2DWorldImpl::Remove(Rigidbody2D& rb, bool deliverExits) {
   // Take everything apart first: the exit calls may disable or enable more.
   std::vector<Contact> ended;
   if (rb.body_) {
@@ -200,14 +295,14 @@ void Physics2DWorld::Remove(Rigidbody2D& rb, bool deliverExits) {
   if (deliverExits) DeliverExits(ended);
 }
 
-void Physics2DWorld::Add(Collider2D& c) {
+void Physics2DWorldImpl::Add(Collider2D& c) {
   if (c.world_) return;
   c.world_ = this;
   c.order_ = nextOrder_++;
   colliders_.push_back(&c);
 }
 
-void Physics2DWorld::Remove(Collider2D& c, bool deliverExits) {
+void Physics2DWorldImpl::Remove(Collider2D& c, bool deliverExits) {
   std::vector<Contact> ended;
   TakeContactsOf(c, ended);
   DetachFixture(c);
@@ -218,8 +313,8 @@ void Physics2DWorld::Remove(Collider2D& c, bool deliverExits) {
 
 // ------------------------------------------------------------------ sync
 
-void Physics2DWorld::Sync() {
-  world_->SetGravity(ToB2(gravity));
+void Physics2DWorldImpl::Sync() {
+  world_->SetGravity(ToB2(owner_.gravity));
   for (Rigidbody2D* rb : bodies_) SyncBody(*rb);
   SyncStaticHolders();
   for (Collider2D* c : colliders_) SyncCollider(*c);
@@ -227,7 +322,7 @@ void Physics2DWorld::Sync() {
     if (rb->body_) UpdateMass(*rb);
 }
 
-void Physics2DWorld::SyncBody(Rigidbody2D& rb) {
+void Physics2DWorldImpl::SyncBody(Rigidbody2D& rb) {
   if (!rb.simulated) {
     // Out of the world; the next step's comparison ends its contacts.
     if (rb.body_) {
@@ -310,7 +405,7 @@ void Physics2DWorld::SyncBody(Rigidbody2D& rb) {
   if (wake && body.GetType() != b2_staticBody) body.SetAwake(true);
 }
 
-void Physics2DWorld::SyncStaticHolders() {
+void Physics2DWorldImpl::SyncStaticHolders() {
   for (auto& [id, holder] : statics_) {
     auto* o = static_cast<SceneObject*>(ObjectTable::Resolve(id));
     if (!o) continue;
@@ -323,13 +418,13 @@ void Physics2DWorld::SyncStaticHolders() {
   }
 }
 
-b2Body* Physics2DWorld::TargetBodyOf(Collider2D& c) {
+b2Body* Physics2DWorldImpl::TargetBodyOf(Collider2D& c) {
   // A disabled or unsimulated body takes its colliders out with it.
   if (Rigidbody2D* rb = c.object().GetComponentInParent<Rigidbody2D>()) return rb->world_ == this ? rb->body_ : nullptr;
   return StaticHolderFor(c.object());
 }
 
-b2Body* Physics2DWorld::StaticHolderFor(SceneObject& object) {
+b2Body* Physics2DWorldImpl::StaticHolderFor(SceneObject& object) {
   auto it = statics_.find(object.id());
   if (it != statics_.end()) return it->second.body;
   StaticHolder holder;
@@ -344,7 +439,7 @@ b2Body* Physics2DWorld::StaticHolderFor(SceneObject& object) {
   return holder.body;
 }
 
-void Physics2DWorld::SyncCollider(Collider2D& c) {
+void Physics2DWorldImpl::SyncCollider(Collider2D& c) {
   b2Body* target = TargetBodyOf(c);
   if (!target) {
     DetachFixture(c);
@@ -384,7 +479,7 @@ void Physics2DWorld::SyncCollider(Collider2D& c) {
       if (holder.body == target) ++holder.fixtures;
 }
 
-void Physics2DWorld::DetachFixture(Collider2D& c) {
+void Physics2DWorldImpl::DetachFixture(Collider2D& c) {
   if (!c.fixture_) return;
   b2Body* body = c.body_;
   body->DestroyFixture(c.fixture_);
@@ -404,7 +499,7 @@ void Physics2DWorld::DetachFixture(Collider2D& c) {
   }
 }
 
-void Physics2DWorld::UpdateMass(Rigidbody2D& rb) {
+void Physics2DWorldImpl::UpdateMass(Rigidbody2D& rb) {
   if (!rb.massDirty_ || !rb.body_) return;
   rb.massDirty_ = false;
   rb.appliedMass_ = rb.mass;
@@ -422,7 +517,7 @@ void Physics2DWorld::UpdateMass(Rigidbody2D& rb) {
   body.SetMassData(&data);
 }
 
-void Physics2DWorld::DestroyBody(Rigidbody2D& rb) {
+void Physics2DWorldImpl::DestroyBody(Rigidbody2D& rb) {
   if (!rb.body_) return;
   world_->DestroyBody(rb.body_);
   rb.body_ = nullptr;
@@ -430,15 +525,15 @@ void Physics2DWorld::DestroyBody(Rigidbody2D& rb) {
 
 // ------------------------------------------------------------------ step
 
-void Physics2DWorld::OnPhysicsStep(float fixedDelta) {
+void Physics2DWorldImpl::Step(float fixedDelta) {
   Sync();
   BeforeStep(fixedDelta);
-  world_->Step(fixedDelta, velocityIterations, positionIterations);
+  world_->Step(fixedDelta, owner_.velocityIterations, owner_.positionIterations);
   AfterStep();
   DeliverContacts();
 }
 
-void Physics2DWorld::BeforeStep(float dt) {
+void Physics2DWorldImpl::BeforeStep(float dt) {
   for (Rigidbody2D* rb : bodies_) {
     b2Body* body = rb->body_;
     if (!body) continue;
@@ -465,7 +560,7 @@ void Physics2DWorld::BeforeStep(float dt) {
   }
 }
 
-void Physics2DWorld::AfterStep() {
+void Physics2DWorldImpl::AfterStep() {
   for (Rigidbody2D* rb : bodies_) {
     b2Body* body = rb->body_;
     if (!body) continue;
@@ -508,7 +603,7 @@ void Physics2DWorld::AfterStep() {
 
 // -------------------------------------------------------------- contacts
 
-void Physics2DWorld::CollectContacts(std::vector<Contact>& out) const {
+void Physics2DWorldImpl::CollectContacts(std::vector<Contact>& out) const {
   std::unordered_set<PairKey, PairHash> seen;
   auto add = [&](Collider2D* a, Collider2D* b, bool trigger) {
     if (!a || !b || a == b) return;
@@ -549,7 +644,7 @@ void Physics2DWorld::CollectContacts(std::vector<Contact>& out) const {
   }
 }
 
-void Physics2DWorld::DeliverContacts() {
+void Physics2DWorldImpl::DeliverContacts() {
   std::vector<Contact> now;
   CollectContacts(now);
 
@@ -596,7 +691,7 @@ void Physics2DWorld::DeliverContacts() {
   }
 }
 
-void Physics2DWorld::TakeContactsOf(const Collider2D& c, std::vector<Contact>& out) {
+void Physics2DWorldImpl::TakeContactsOf(const Collider2D& c, std::vector<Contact>& out) {
   const uint64_t key = c.id().Key();
   auto involved = [&](const Contact& k) { return k.key.a == key || k.key.b == key; };
   if (std::none_of(contacts_.begin(), contacts_.end(), involved)) return;
@@ -606,12 +701,12 @@ void Physics2DWorld::TakeContactsOf(const Collider2D& c, std::vector<Contact>& o
   RebuildContactIndex();
 }
 
-void Physics2DWorld::RebuildContactIndex() {
+void Physics2DWorldImpl::RebuildContactIndex() {
   contactIndex_.clear();
   for (size_t i = 0; i < contacts_.size(); ++i) contactIndex_[contacts_[i].key] = i;
 }
 
-void Physics2DWorld::DeliverExits(const std::vector<Contact>& ended) {
+void Physics2DWorldImpl::DeliverExits(const std::vector<Contact>& ended) {
   for (const Contact& contact : ended) {
     Collider2D* a = contact.a.get();
     Collider2D* b = contact.b.get();
@@ -621,7 +716,7 @@ void Physics2DWorld::DeliverExits(const std::vector<Contact>& ended) {
   }
 }
 
-void Physics2DWorld::Deliver(ContactEvent event, Collider2D& self, Collider2D& other, bool trigger, bool fromDisable) {
+void Physics2DWorldImpl::Deliver(ContactEvent event, Collider2D& self, Collider2D& other, bool trigger, bool fromDisable) {
   // The collider's object, and its body's object when that is an ancestor.
   SceneObject* owners[2] = {&self.object(), nullptr};
   if (Rigidbody2D* rb = self.attachedRigidbody(); rb && &rb->object() != owners[0]) owners[1] = &rb->object();
@@ -651,7 +746,7 @@ void Physics2DWorld::Deliver(ContactEvent event, Collider2D& self, Collider2D& o
   }
 }
 
-bool Physics2DWorld::IsTouching(const Collider2D& a, const Collider2D& b) const {
+bool Physics2DWorldImpl::IsTouching(const Collider2D& a, const Collider2D& b) const {
   return contactIndex_.count(KeyOf(a, b, false)) || contactIndex_.count(KeyOf(a, b, true));
 }
 
@@ -684,7 +779,7 @@ struct PointQuery : b2QueryCallback {
 
 }  // namespace
 
-Collider2D* Physics2DWorld::OverlapPoint(const Vector2& point, uint32_t layerMask) {
+Collider2D* Physics2DWorldImpl::OverlapPoint(const Vector2& point, uint32_t layerMask) {
   Sync();
   PointQuery q;
   q.point = ToB2(point);
@@ -700,7 +795,7 @@ Collider2D* Physics2DWorld::OverlapPoint(const Vector2& point, uint32_t layerMas
   return best;
 }
 
-RaycastHit2D Physics2DWorld::Raycast(const Vector2& origin, const Vector2& direction, float distance,
+RaycastHit2D Physics2DWorldImpl::Raycast(const Vector2& origin, const Vector2& direction, float distance,
                                      uint32_t layerMask) {
   const float length = glm::length(direction);
   if (!(length > 0.f) || !(distance >= 0.f)) return {};
@@ -718,7 +813,7 @@ RaycastHit2D Physics2DWorld::Raycast(const Vector2& origin, const Vector2& direc
           std::isinf(distance) ? 0.f : travelled / std::max(distance, 1e-6f)};
 }
 
-RaycastHit2D Physics2DWorld::GetRayIntersection(const Ray& ray, float distance, uint32_t layerMask) {
+RaycastHit2D Physics2DWorldImpl::GetRayIntersection(const Ray& ray, float distance, uint32_t layerMask) {
   const float length = glm::length(ray.direction);
   if (!(length > 0.f) || !(distance >= 0.f)) return {};
   const Vector3 unit = ray.direction / length;

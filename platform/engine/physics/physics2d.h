@@ -39,14 +39,13 @@
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/math.h"
 
-class b2World;
 class b2Body;
 class b2Fixture;
 
 namespace engine {
 
-struct Ray;  // camera.h
 class Physics2DWorld;
+class Physics2DWorldImpl;  // physics2d.cpp
 class Rigidbody2D;
 
 // ------------------------------------------------------------------ enums
@@ -118,10 +117,10 @@ class Collider2D : public Component {
   };
 
  protected:
-  friend class Physics2DWorld;
+  friend class Physics2DWorldImpl;
   virtual Shape BuildShape() const = 0;
 
-  Physics2DWorld* world_ = nullptr;  // set while registered
+  Physics2DWorldImpl* world_ = nullptr;  // set while registered
   b2Fixture* fixture_ = nullptr;
   b2Body* body_ = nullptr;           // the body the fixture is on
   Shape shape_;                      // as built, in the body's frame
@@ -176,9 +175,9 @@ class Rigidbody2D : public Component {
   void OnDisable() override;
 
  private:
-  friend class Physics2DWorld;
+  friend class Physics2DWorldImpl;
 
-  Physics2DWorld* world_ = nullptr;  // set while registered
+  Physics2DWorldImpl* world_ = nullptr;  // set while registered
   b2Body* body_ = nullptr;
   // what the world last wrote or applied, to notice changes made by code
   Vector2 syncedPosition_{0.f};
@@ -239,68 +238,13 @@ class Physics2DWorld : public EngineService {
   RaycastHit2D GetRayIntersection(const Ray& ray, float distance, uint32_t layerMask);
 
   bool IsTouching(const Collider2D& a, const Collider2D& b) const;
-  size_t ContactCount() const { return contacts_.size(); }
+  size_t ContactCount() const;
 
  private:
   friend class Collider2D;
   friend class Rigidbody2D;
 
-  struct StaticHolder {
-    b2Body* body = nullptr;
-    Vector2 syncedPosition{0.f};
-    float syncedAngle = 0.f;
-    int fixtures = 0;
-  };
-  struct PairKey {
-    uint64_t a = 0, b = 0;  // the colliders' id keys, lower first
-    bool trigger = false;
-    friend bool operator==(const PairKey&, const PairKey&) = default;
-  };
-  struct PairHash {
-    size_t operator()(const PairKey& k) const noexcept;
-  };
-  struct Contact {
-    PairKey key;
-    Ref<Collider2D> a, b;  // a has the lower id key
-    bool entered = false;  // enter delivered, so an exit is owed
-  };
-  enum class ContactEvent { Enter, Stay, Exit };
-
-  // registration (OnEnable / OnDisable / destructors)
-  void Add(Rigidbody2D& body);
-  void Remove(Rigidbody2D& body, bool deliverExits);
-  void Add(Collider2D& collider);
-  void Remove(Collider2D& collider, bool deliverExits);
-
-  // sync
-  void SyncBody(Rigidbody2D& rb);
-  void SyncCollider(Collider2D& c);
-  void SyncStaticHolders();
-  b2Body* TargetBodyOf(Collider2D& c);
-  b2Body* StaticHolderFor(SceneObject& object);
-  void DetachFixture(Collider2D& c);
-  void UpdateMass(Rigidbody2D& rb);
-  void DestroyBody(Rigidbody2D& rb);
-  void BeforeStep(float dt);
-  void AfterStep();
-
-  // contacts
-  void CollectContacts(std::vector<Contact>& out) const;
-  void DeliverContacts();
-  // Moves the contacts of `c` out of the current list into `out`.
-  void TakeContactsOf(const Collider2D& c, std::vector<Contact>& out);
-  void RebuildContactIndex();
-  void DeliverExits(const std::vector<Contact>& ended);
-  void Deliver(ContactEvent event, Collider2D& self, Collider2D& other, bool trigger, bool fromDisable);
-  static PairKey KeyOf(const Collider2D& a, const Collider2D& b, bool trigger);
-
-  std::unique_ptr<b2World> world_;
-  std::vector<Rigidbody2D*> bodies_;      // registered, in order
-  std::vector<Collider2D*> colliders_;    // registered, in order
-  std::unordered_map<ObjectId, StaticHolder> statics_;  // by the collider's object
-  std::unordered_map<PairKey, size_t, PairHash> contactIndex_;
-  std::vector<Contact> contacts_;         // current pairs, as of the last step
-  uint64_t nextOrder_ = 0;
+  std::unique_ptr<Physics2DWorldImpl> impl_;  // Box2D, the registered parts and their contacts
 };
 
 // The current engine's 2D world, by static calls.

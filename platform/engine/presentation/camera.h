@@ -31,13 +31,6 @@ struct ViewportRect {
 // Extra depth pictures a camera makes for its shaders.
 enum class DepthTextureMode { None, Depth, DepthNormals, MotionVectors };
 
-struct Ray {
-  Vector3 origin{0.f};
-  Vector3 direction{0.f, 0.f, 1.f};  // unit length
-
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
-
 class Camera : public Component {
  public:
   static constexpr const char* kMainCameraTag = "MainCamera";

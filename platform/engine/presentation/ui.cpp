@@ -137,7 +137,7 @@ bool Button::Click() {
 void Dropdown::SetValue(int index) {
   const int before = value_;
   SetValueWithoutNotify(index);
-  if (value_ != before) onValueChanged.Invoke();
+  if (value_ != before) onValueChanged.Invoke(value_);
 }
 
 void Dropdown::SetValueWithoutNotify(int index) {
@@ -157,36 +157,6 @@ std::string Dropdown::captionString() const {
 void Dropdown::OnCreate() { SetValueWithoutNotify(value_); }
 
 // ----------------------------------------------------------- registration
-
-namespace {
-
-// Authored values behind a getter and a setter (clamped, or kept elsewhere):
-// read through the setter, written from the getter.
-template <class C, class V, class Arg>
-FieldInfo AccessorField(std::string name, V (C::*get)() const, void (C::*set)(Arg)) {
-  return {std::move(name),
-          [set](const Json& j, Object& o, const ReadContext& c) {
-            V value{};
-            if (!Codec<V>::Read(j, value, c)) return false;
-            (static_cast<C&>(o).*set)(value);
-            return true;
-          },
-          [get](const Object& o, const WriteContext& w) { return Codec<V>::Write((static_cast<const C&>(o).*get)(), w); }};
-}
-
-// VQ_COMPONENT, plus fields made by AccessorField.
-template <class C>
-bool RegisterWithAccessors(const char* name, void (*fill)(TypeBuilder<C>&), std::vector<FieldInfo> (*accessors)()) {
-  return TypeRegistry::Add(
-      name, typeid(C), AuthoredKind::Component, [] { return std::unique_ptr<Object>(std::make_unique<C>()); },
-      HooksOf<C>(), [fill, accessors](ComponentType& type) {
-        TypeBuilder<C> b(type);
-        fill(b);
-        for (FieldInfo& f : accessors()) type.fields.push_back(std::move(f));
-      });
-}
-
-}  // namespace
 
 // Authored before options may be read, so the index is only clamped at creation.
 struct DropdownFields {
@@ -208,34 +178,27 @@ VQ_COMPONENT(CanvasGroup) {
   t.Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 }
 
-[[maybe_unused]] static const bool kRectTransformRegistered = RegisterWithAccessors<RectTransform>(
-    "RectTransform",
-    [](TypeBuilder<RectTransform>& t) {
-      t.Field("sizeDelta", &RectTransform::sizeDelta);
-      t.Field("pivot", &RectTransform::pivot);
-    },
-    [] {
-      return std::vector<FieldInfo>{
-          AccessorField("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition)};
-    });
+VQ_COMPONENT(RectTransform) {
+  t.Field("sizeDelta", &RectTransform::sizeDelta);
+  t.Field("pivot", &RectTransform::pivot);
+  t.Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition);
+}
 
 VQ_COMPONENT(Graphic) {
   t.Field("color", &Graphic::color);
   t.Field("raycastTarget", &Graphic::raycastTarget);
 }
 
-[[maybe_unused]] static const bool kImageRegistered = RegisterWithAccessors<Image>(
-    "Image",
-    [](TypeBuilder<Image>& t) {
-      t.Inherit<Graphic>();
-      t.Field("sprite", &Image::sprite);
-      t.Field("type", &Image::type);
-      t.Field("fillMethod", &Image::fillMethod);
-      t.Field("fillOrigin", &Image::fillOrigin);
-      t.Field("fillClockwise", &Image::fillClockwise);
-      t.OperationFn("SetFillAmount", +[](Image& image, float amount) { image.SetFillAmount(amount); });
-    },
-    [] { return std::vector<FieldInfo>{AccessorField("fillAmount", &Image::fillAmount, &Image::SetFillAmount)}; });
+VQ_COMPONENT(Image) {
+  t.Inherit<Graphic>();
+  t.Field("sprite", &Image::sprite);
+  t.Field("type", &Image::type);
+  t.Field("fillMethod", &Image::fillMethod);
+  t.Field("fillOrigin", &Image::fillOrigin);
+  t.Field("fillClockwise", &Image::fillClockwise);
+  t.Property("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
+  t.OperationFn("SetFillAmount", +[](Image& image, float amount) { image.SetFillAmount(amount); });
+}
 
 VQ_COMPONENT(Text) {
   t.Inherit<Graphic>();
@@ -265,26 +228,12 @@ VQ_COMPONENT(Button) {
   t.OperationFn("Click", +[](Button& b) { b.Click(); });
 }
 
-[[maybe_unused]] static const bool kDropdownRegistered = RegisterWithAccessors<Dropdown>(
-    "Dropdown",
-    [](TypeBuilder<Dropdown>& t) {
-      t.Field("options", &Dropdown::options);
-      t.Field("captionText", &Dropdown::captionText);
-      t.Field("onValueChanged", &Dropdown::onValueChanged);
-      t.OperationFn("SetValue", +[](Dropdown& d, int index) { d.SetValue(index); });
-    },
-    [] {
-      return std::vector<FieldInfo>{
-          {"value",
-           [](const Json& j, Object& o, const ReadContext& c) {
-             int index = 0;
-             if (!Codec<int>::Read(j, index, c)) return false;
-             DropdownFields::Set(static_cast<Dropdown&>(o), index);
-             return true;
-           },
-           [](const Object& o, const WriteContext& w) {
-             return Codec<int>::Write(DropdownFields::Get(static_cast<const Dropdown&>(o)), w);
-           }}};
-    });
+VQ_COMPONENT(Dropdown) {
+  t.Field("options", &Dropdown::options);
+  t.Field("captionText", &Dropdown::captionText);
+  t.Field("onValueChanged", &Dropdown::onValueChanged);
+  t.Property("value", &DropdownFields::Get, &DropdownFields::Set);
+  t.OperationFn("SetValue", +[](Dropdown& d, int index) { d.SetValue(index); });
+}
 
 }  // namespace engine

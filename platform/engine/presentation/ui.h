@@ -166,7 +166,7 @@ class Dropdown : public Component {
  public:
   std::vector<std::string> options;  // the texts to choose from
   Ref<Text> captionText;             // shows the chosen option
-  AuthoredEvent onValueChanged;      // after a change of value (read `value()`)
+  AuthoredEventOf<int> onValueChanged;  // after a change of value, with the new index
 
   int value() const { return value_; }
   // Clamps into the options, shows the choice, and raises onValueChanged when it changed.

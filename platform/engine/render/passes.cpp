@@ -32,19 +32,28 @@ void Mix(uint8_t* a, const uint8_t* b, int w) {
 
 void ChromaticAberrationPass(Image& image, float offset) {
   if (!(std::abs(offset) > 0.01f) || image.empty()) return;
-  const Image src = image;
   const int w = image.width, h = image.height;
   const float cx = float(w) * 0.5f;
-  for (int y = 0; y < h; ++y)
+  // The shift of each column: stronger toward the left and right edges (full
+  // offset there, about a third of it in the middle column).
+  thread_local std::vector<int> shifts;
+  thread_local std::vector<uint8_t> line;
+  shifts.resize(size_t(w));
+  for (int x = 0; x < w; ++x) {
+    const float edge = (float(x) - cx) / cx;
+    shifts[size_t(x)] = int(std::lround(offset * (0.35f + 0.65f * std::abs(edge))));
+  }
+  line.resize(size_t(w) * 4);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = image.at(0, y);
+    std::copy(p, p + line.size(), line.begin());
     for (int x = 0; x < w; ++x) {
-      // Stronger toward the left and right edges: full offset there, none in the middle column.
-      const float edge = (float(x) - cx) / cx;
-      const int shift = int(std::lround(offset * (0.35f + 0.65f * std::abs(edge))));
+      const int shift = shifts[size_t(x)];
       const int xr = std::clamp(x + shift, 0, w - 1), xb = std::clamp(x - shift, 0, w - 1);
-      uint8_t* p = image.at(x, y);
-      p[0] = src.at(xr, y)[0];
-      p[2] = src.at(xb, y)[2];
+      p[size_t(x) * 4] = line[size_t(xr) * 4];
+      p[size_t(x) * 4 + 2] = line[size_t(xb) * 4 + 2];
     }
+  }
 }
 
 void MovieBlurPass(Image& image, Image& history, float radius, float factor) {
@@ -62,14 +71,33 @@ void MovieBlurPass(Image& image, Image& history, float radius, float factor) {
 void FilmGrainPass(Image& image, float amount, int64_t frame) {
   const int strength = int(std::lround(std::clamp(amount, 0.f, 1.f) * 48.f));
   if (strength <= 0) return;
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x) {
-      const int n = int(Hash(uint32_t(x), uint32_t(y), uint32_t(frame)) % uint32_t(2 * strength + 1)) - strength;
-      uint8_t* p = image.at(x, y);
-      // Premultiplied: the grain is scaled by the pixel's coverage.
-      const int g = n * p[3] / 255;
-      for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::clamp(p[c] + g, 0, int(p[3])));
+  const uint64_t range = uint64_t(2 * strength + 1);
+  // A tile of noise made for this frame, laid over the picture with a
+  // different column offset on each row, so no pattern repeats visibly.
+  constexpr int kTile = 256;
+  thread_local std::vector<int> tile;
+  tile.resize(size_t(kTile) * 2);
+  uint32_t state = Hash(uint32_t(frame), 0x6A09E667u) | 1u;  // never 0, which xorshift keeps
+  for (int& n : tile) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    n = int((uint64_t(state) * range) >> 32) - strength;
+  }
+  for (int y = 0; y < image.height; ++y) {
+    const int* noise = &tile[Hash(uint32_t(y), uint32_t(frame), 0x3C6EF372u) % uint32_t(kTile)];
+    uint8_t* p = image.at(0, y);
+    for (int x0 = 0; x0 < image.width; x0 += kTile) {
+      const int end = std::min(image.width - x0, kTile);
+      uint8_t* q = p + size_t(x0) * 4;
+      for (int x = 0; x < end; ++x) {
+        // Premultiplied: the grain is scaled by the pixel's coverage (n * a / 255).
+        const int a = q[x * 4 + 3];
+        const int g = (noise[x] * a * 257) >> 16;
+        for (int c = 0; c < 3; ++c) q[x * 4 + c] = uint8_t(std::clamp(q[x * 4 + c] + g, 0, a));
+      }
     }
+  }
 }
 
 void BoxBlur(Image& image, int radius) {

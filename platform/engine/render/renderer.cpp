@@ -13,6 +13,7 @@
 #include "platform/engine/presentation/sprites.h"
 #include "platform/engine/presentation/ui.h"
 #include "platform/engine/render/passes.h"
+#include "platform/engine/render/png.h"
 #include "platform/engine/render/shaders.h"
 #include "platform/engine/render/text.h"
 
@@ -34,7 +35,17 @@ inline int Mul255(int a, int b) {
   return (t + (t >> 8)) >> 8;
 }
 
-inline int ToByte(float v) { return int(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+// 0..1 to 0..255, rounded half up (no library call: it runs per fragment).
+inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// byte / 255 for every byte.
+const struct ByteToFloat {
+  float values[256];
+  ByteToFloat() {
+    for (int i = 0; i < 256; ++i) values[i] = float(i) / 255.f;
+  }
+  float operator[](int i) const { return values[i]; }
+} kByteToFloat;
 
 // Premultiplied "over": src onto dst.
 inline void Over(uint8_t* dst, int r, int g, int b, int a) {
@@ -123,6 +134,16 @@ struct DrawOptions {
   const Fill* fill = nullptr;
 };
 
+// Row buffers reused from quad to quad (one set a thread).
+std::vector<Fragment>& scratchRow() {
+  thread_local std::vector<Fragment> row;
+  return row;
+}
+std::vector<int>& scratchRowX() {
+  thread_local std::vector<int> rowX;
+  return rowX;
+}
+
 // Nearest-texel sampling, so pictures stay crisp and the same bytes come out everywhere.
 void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions& o, const Clip& clip) {
   const float det = q.ux * q.vy - q.uy * q.vx;
@@ -139,46 +160,117 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
   const int ta = ToByte(o.tint.a * o.alpha);
   if (ta == 0) return;
   const int tr = ToByte(o.tint.r), tg = ToByte(o.tint.g), tb = ToByte(o.tint.b);
-  std::vector<Fragment> row;
-  std::vector<int> rowX;
+  const bool plainTint = ta == 255 && tr == 255 && tg == 255 && tb == 255;
+  const Fill* fill = o.fill && o.fill->type == ImageType::Filled && o.fill->amount < 1.f ? o.fill : nullptr;
+  if (o.fill && o.fill->type == ImageType::Filled && !(o.fill->amount > 0.f)) return;
+  const bool masked = o.maskTest != MaskTest::None;
+  const bool wantInside = o.maskTest == MaskTest::Inside;
+  const float srcW = float(src.width), srcH = float(src.height);
+  // Placeholder colour, straight alpha, tinted once.
+  const int pr = Mul255(ToByte(src.color.r), tr), pg = Mul255(ToByte(src.color.g), tg), pb = Mul255(ToByte(src.color.b), tb);
+  const int pa = Mul255(ToByte(src.color.a), ta);
+  if (!src.pixels && pa == 0) return;
+
+  const bool simple = src.pixels && !src.premultiplied && !fill && !masked && iuy == 0.f && ivx == 0.f;
+  const bool copyOpaque = plainTint && !o.program;
+  std::vector<Fragment>& row = scratchRow();
+  std::vector<int>& rowX = scratchRowX();
   for (int y = y0; y < y1; ++y) {
     row.clear();
     rowX.clear();
     const float py = float(y) + 0.5f - q.oy;
-    for (int x = x0; x < x1; ++x) {
-      const float px = float(x) + 0.5f - q.ox;
-      float u = px * iux + py * iuy, v = px * ivx + py * ivy;
-      if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f) continue;
-      if (o.fill && !o.fill->Shows(u, v)) continue;
-      if (o.maskTest != MaskTest::None) {
-        const bool inside = (*o.mask)[size_t(y) * size_t(target.width) + size_t(x)] != 0;
-        if (inside != (o.maskTest == MaskTest::Inside)) continue;
+    const float uy = py * iuy, vy = py * ivy;
+    // The columns where u and v can lie in 0..1 (one pixel of slack either
+    // way; each pixel is still tested exactly).
+    int xa = x0, xb = x1;
+    const auto narrow = [&](float base, float step) {
+      // base + (x + 0.5 - ox) * step in [0, 1)
+      if (step == 0.f) {
+        if (base < 0.f || base >= 1.f) xb = xa;
+        return;
       }
-      if (o.flipX) u = 1.f - u;
+      float lo = (0.f - base) / step + q.ox - 0.5f, hi = (1.f - base) / step + q.ox - 0.5f;
+      if (lo > hi) std::swap(lo, hi);
+      xa = std::max(xa, int(std::floor(lo)) - 1);
+      xb = std::min(xb, int(std::ceil(hi)) + 2);
+    };
+    narrow(uy, iux);
+    narrow(vy, ivx);
+    uint8_t* out = target.at(0, y);
+    if (simple) {
+      // Not turned, plain texels: v (and so the texel row) is the same along the row.
+      float v = vy;
+      if (v < 0.f || v >= 1.f) continue;
       if (o.flipY) v = 1.f - v;
-      int r, g, b, a;
-      if (src.pixels) {
-        const int sx = src.x + std::min(int(u * float(src.width)), src.width - 1);
-        const int sy = src.y + std::min(int((1.f - v) * float(src.height)), src.height - 1);
-        const uint8_t* t = src.pixels + size_t(sy) * size_t(src.stride) + size_t(sx) * 4;
-        r = t[0], g = t[1], b = t[2], a = t[3];
-        if (src.premultiplied && a > 0 && a < 255) r = r * 255 / a, g = g * 255 / a, b = b * 255 / a;
-      } else {
-        if (src.circle) {
-          const float du = u - 0.5f, dv = v - 0.5f;
-          if (du * du + dv * dv > 0.25f) continue;
+      const int sy = src.y + std::min(int((1.f - v) * srcH), src.height - 1);
+      const uint8_t* texRow = src.pixels + size_t(sy) * size_t(src.stride) + size_t(src.x) * 4;
+      // The texel column in 32.32 fixed point, stepped along the row (whole-number math from here on).
+      const double step = double(iux) * double(srcW);
+      int64_t col = int64_t(std::llround((double(xa) + 0.5 - double(q.ox)) * step * 4294967296.0));
+      const int64_t colStep = int64_t(std::llround(step * 4294967296.0));
+      const int64_t colEnd = int64_t(src.width) << 32;
+      const int lastX = src.width - 1;
+      for (int x = xa; x < xb; ++x, col += colStep) {
+        if (col < 0 || col >= colEnd) continue;
+        const int sx = o.flipX ? lastX - int(col >> 32) : int(col >> 32);
+        const uint8_t* t = texRow + size_t(sx) * 4;
+        int a = t[3];
+        if (a == 0) continue;
+        uint8_t* d = out + size_t(x) * 4;
+        if (a == 255 && copyOpaque) {
+          d[0] = t[0], d[1] = t[1], d[2] = t[2], d[3] = 255;
+          continue;
         }
-        r = ToByte(src.color.r), g = ToByte(src.color.g), b = ToByte(src.color.b), a = ToByte(src.color.a);
+        int r = t[0], g = t[1], b = t[2];
+        if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+        if (a == 0) continue;
+        if (o.program) {
+          row.push_back({kByteToFloat[r], kByteToFloat[g], kByteToFloat[b], kByteToFloat[a]});
+          rowX.push_back(x);
+          continue;
+        }
+        Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
       }
-      a = Mul255(a, ta);
-      if (a == 0) continue;
-      r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
-      if (o.program) {
-        row.push_back({float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, float(a) / 255.f});
-        rowX.push_back(x);
-        continue;
+    } else {
+      for (int x = xa; x < xb; ++x) {
+        const float px = float(x) + 0.5f - q.ox;
+        float u = px * iux + uy, v = px * ivx + vy;
+        if (u < 0.f || u >= 1.f || v < 0.f || v >= 1.f) continue;
+        if (fill && !fill->Shows(u, v)) continue;
+        if (masked && (((*o.mask)[size_t(y) * size_t(target.width) + size_t(x)] != 0) != wantInside)) continue;
+        if (o.flipX) u = 1.f - u;
+        if (o.flipY) v = 1.f - v;
+        int r, g, b, a;
+        if (src.pixels) {
+          const int sx = src.x + std::min(int(u * srcW), src.width - 1);
+          const int sy = src.y + std::min(int((1.f - v) * srcH), src.height - 1);
+          const uint8_t* t = src.pixels + size_t(sy) * size_t(src.stride) + size_t(sx) * 4;
+          a = t[3];
+          if (a == 0) continue;
+          if (a == 255 && plainTint && !o.program) {
+            // Opaque texel, untinted: premultiplied and straight agree.
+            std::memcpy(out + size_t(x) * 4, t, 3);
+            out[size_t(x) * 4 + 3] = 255;
+            continue;
+          }
+          r = t[0], g = t[1], b = t[2];
+          if (src.premultiplied && a < 255) r = r * 255 / a, g = g * 255 / a, b = b * 255 / a;
+          if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+          if (a == 0) continue;
+        } else {
+          if (src.circle) {
+            const float du = u - 0.5f, dv = v - 0.5f;
+            if (du * du + dv * dv > 0.25f) continue;
+          }
+          r = pr, g = pg, b = pb, a = pa;
+        }
+        if (o.program) {
+          row.push_back({kByteToFloat[r], kByteToFloat[g], kByteToFloat[b], kByteToFloat[a]});
+          rowX.push_back(x);
+          continue;
+        }
+        Over(out + size_t(x) * 4, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
       }
-      Over(target.at(x, y), Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
     }
     if (!o.program || row.empty()) continue;
     // Runs of neighbouring pixels are shaded together.
@@ -188,7 +280,7 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
       const Fragment& f = row[i];
       const int a = ToByte(f.a);
       if (a == 0) continue;
-      Over(target.at(rowX[i], y), Mul255(ToByte(f.r), a), Mul255(ToByte(f.g), a), Mul255(ToByte(f.b), a), a);
+      Over(out + size_t(rowX[i]) * 4, Mul255(ToByte(f.r), a), Mul255(ToByte(f.g), a), Mul255(ToByte(f.b), a), a);
     }
   }
 }
@@ -334,6 +426,7 @@ class SoftwareBackend : public Backend {
   void BuildMask(const View& view, Image& layer, RenderState& state);
 
   std::vector<uint8_t> mask_;
+  Image layer_;
 };
 
 void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& state) {
@@ -360,14 +453,19 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
                                  const std::vector<const Canvas*>& canvases) {
   const View view = MakeView(camera, target);
   if (view.viewport.x0 >= view.viewport.x1 || view.viewport.y0 >= view.viewport.y1) return;
-  Image layer(target.width, target.height);
+  // The camera's own picture, in a buffer kept from camera to camera.
+  Image& layer = layer_;
+  if (layer.width != target.width || layer.height != target.height) layer.Resize(target.width, target.height);
+  else std::fill(layer.rgba.begin(), layer.rgba.end(), uint8_t(0));
   if (camera.clearFlags == CameraClearFlags::SolidColor) {
     const Color c = camera.backgroundColor;
     const int a = ToByte(c.a);
     const uint8_t px[4] = {uint8_t(Mul255(ToByte(c.r), a)), uint8_t(Mul255(ToByte(c.g), a)),
                            uint8_t(Mul255(ToByte(c.b), a)), uint8_t(a)};
-    for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
-      for (int x = view.viewport.x0; x < view.viewport.x1; ++x) std::memcpy(layer.at(x, y), px, 4);
+    for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
+      uint8_t* p = layer.at(view.viewport.x0, y);
+      for (int x = view.viewport.x0; x < view.viewport.x1; ++x, p += 4) p[0] = px[0], p[1] = px[1], p[2] = px[2], p[3] = px[3];
+    }
   }
 
   // What this camera draws, back to front.
@@ -447,15 +545,17 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   ApplyImageFilters(camera, layer, history, engine.frameCount());
 
   // Onto the target, inside the viewport.
-  for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
-    for (int x = view.viewport.x0; x < view.viewport.x1; ++x) {
-      const uint8_t* s = layer.at(x, y);
+  for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
+    const uint8_t* s = layer.at(view.viewport.x0, y);
+    uint8_t* d = target.at(view.viewport.x0, y);
+    for (int x = view.viewport.x0; x < view.viewport.x1; ++x, s += 4, d += 4) {
       if (s[3] == 255) {
-        std::memcpy(target.at(x, y), s, 4);
+        d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
       } else if (s[3] != 0 || s[0] || s[1] || s[2]) {
-        Over(target.at(x, y), s[0], s[1], s[2], s[3]);
+        Over(d, s[0], s[1], s[2], s[3]);
       }
     }
+  }
 }
 
 void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state) {
@@ -575,6 +675,24 @@ std::unique_ptr<Backend> MakeSoftwareBackend() { return std::make_unique<Softwar
 void RenderFrame(Engine& engine, Image& target) {
   static std::unique_ptr<Backend> backend = MakeSoftwareBackend();
   backend->DrawFrame(engine, target);
+}
+
+Image Snapshot(Engine& engine, int width, int height) {
+  RenderState& state = engine.Service<RenderState>();
+  auto textures = state.textures;
+  auto history = state.history;
+  const int64_t texturesFrame = state.texturesFrame;
+  // Drawn at the screen's size divided by the largest whole factor that
+  // still leaves twice the picture's size, so the layout is the screen's
+  // and the cost is small; the area average then takes it to the picture's size.
+  const int sw = std::max(Screen::width(), 1), sh = std::max(Screen::height(), 1);
+  const int factor = std::max(1, std::min(sw / std::max(2 * width, 1), sh / std::max(2 * height, 1)));
+  Image full(std::max(sw / factor, 1), std::max(sh / factor, 1));
+  RenderFrame(engine, full);
+  state.textures = std::move(textures);
+  state.history = std::move(history);
+  state.texturesFrame = texturesFrame;
+  return Scaled(full, width, height);
 }
 
 }  // namespace engine::render

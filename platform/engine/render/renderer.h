@@ -47,4 +47,11 @@ std::unique_ptr<Backend> MakeSoftwareBackend();
 // software one unless another was installed).
 void RenderFrame(Engine& engine, Image& target);
 
+// A picture of the current frame for keeping (a save's screenshot): drawn
+// with the screen's layout (at a whole fraction of its size no smaller than
+// twice the picture) and scaled to width x height, leaving what the
+// renderer keeps from frame to frame (movie-blur history, render textures)
+// as it was, so taking it does not change the frames that follow.
+Image Snapshot(Engine& engine, int width, int height);
+
 }  // namespace engine::render

@@ -738,6 +738,8 @@ class SettingsDemoMenu : public ::testing::Test {
   void SetUp() override {
     std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/sounds", game.root / "sounds",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its clips
+    std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/art", game.root / "art",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its pictures
     game.Write("templates/settings_menu.json", ReadSource("scenes/demo/templates/settings_menu.json"));
     game.Write("templates/language_menu.json", ReadSource("scenes/demo/templates/language_menu.json"));
     // The demo game's languages, speech lines and assets, around a scene of our own.

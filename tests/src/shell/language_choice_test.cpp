@@ -131,6 +131,8 @@ class LanguageDemoMenu : public LanguageChoice {
   void LaunchDemo() {
     std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/sounds", game.root / "sounds",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its clips
+    std::filesystem::copy(std::string(VQ_SOURCE_DIR) + "/scenes/demo/art", game.root / "art",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);  // its pictures
     game.Write("templates/language_menu.json", ReadSource("scenes/demo/templates/language_menu.json"));
     // The demo game's languages, speech lines and assets, around a scene of our own.
     nlohmann::json file = nlohmann::json::parse(ReadSource("scenes/demo/game.json"), nullptr, true, true);
