@@ -146,6 +146,12 @@ const Minigame kMinigames[] = {
       {"/objects/Display~1Place1/components/TextLabel/text", "3"},
       {"/objects/Display~1Place4/components/TextLabel/text", "7"}},
      {"A note by the door: the code works now.", "The keypad opens."}, {}},
+    // The same script stopped early: the right code before the note, refused
+    // (the key pressed during the wait added nothing), then cleared a second later.
+    {"KeypadRefusedBeforeTheNote", "Keypad", "minigames/keypad.input", "2",
+     {{"/globals/48", false}, {"/globals/81", false}, {"/locals/0", "3"}, {"/locals/3", "7"}}, {}, {}},
+    {"KeypadClearedASecondLater", "Keypad", "minigames/keypad.input", "2.8",
+     {{"/globals/81", false}, {"/locals/0", "*"}, {"/locals/3", "*"}}, {}, {}},
     {"Padlock", "Padlock", "minigames/padlock.input", "5",
      {{"/globals/50", true},
       {"/locals/0", 6},
