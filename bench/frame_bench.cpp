@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,47 @@ void BM_BareObjects(benchmark::State& state) {
   MeasureFrames(state, loaded, count, 0.0);
 }
 BENCHMARK(BM_BareObjects)->Arg(kObjects)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The world's busiest scenes scaled to 10,000 live objects: a released flock
+// whose birds move every frame and redraw their speed and flight style on
+// timers; and a square of pigeons pecking about (walks every second or two,
+// timers in between), each with the animator its states need.
+constexpr const char* kBirdAnimators = R"({"type": "AnimatorController", "name": "BenchBird", "fields": {"layers": [{"defaultState": "IDLE", "states": [
+  {"name": "IDLE", "loop": true}, {"name": "WALK", "length": 0.4, "transitions": [{"to": "IDLE", "hasExitTime": true, "exitTime": 1}]},
+  {"name": "Fly", "loop": true}, {"name": "Soaring", "loop": true}]}]}})";
+
+std::filesystem::path WriteWorldScene(const std::string& name, const std::function<std::string(int)>& object) {
+  const std::filesystem::path path = WriteScene(name, kObjects, object);
+  // The animator controller the birds share, as an asset of the same file.
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  text.insert(1, fmt::format(R"("assets": [{}], )", kBirdAnimators));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return path;
+}
+
+void BM_WorldFlock(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldFlock", [](int i) {
+    return Placed(i, R"({"type": "Animator", "fields": {"controller": "BenchBird"}},
+      {"type": "ZezaFlockMovement", "fields": {"_locallyReleasedBirda": true, "minimumSpeed": 2, "MaximumSpeed": 4, "_dir": 1, "_verticalSpeed": 0.2}})");
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+}
+BENCHMARK(BM_WorldFlock)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldPigeons(benchmark::State& state) {
+  Loaded loaded;
+  const auto path = WriteWorldScene("WorldPigeons", [](int i) {
+    return fmt::format(R"({{"name": "P{}", "position": [{}, {}, 0], "components": [{{"type": "AI_Bird"}}],
+      "children": [{{"name": "Art", "components": [{{"type": "Animator", "fields": {{"controller": "BenchBird"}}}}]}}]}})",
+                       i, i % 100, i / 100);
+  });
+  if (!Load(state, path, false, loaded)) return;
+  MeasureFrames(state, loaded, kObjects, BareMoveNsPerObject());
+}
+BENCHMARK(BM_WorldPigeons)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

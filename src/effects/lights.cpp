@@ -32,6 +32,7 @@ void AnimatedLight::OnCreate() {
 
 void AnimatedLight::SetSpriteID(int value) {
   _spriteID = value;
+  if (!_renderer) _renderer = object().GetComponent<engine::SpriteRenderer>();
   engine::SpriteRenderer* renderer = _renderer.get();
   if (!renderer) {
     LogMissing(*this, "sprite renderer");
@@ -164,6 +165,7 @@ VQ_COMPONENT(AnimatedLight) {
   t.Field("_sprites", &AnimatedLight::_sprites);
   t.Field("_renderer", &AnimatedLight::_renderer);
   t.Field("_spriteID", &AnimatedLight::_spriteID);
+  t.Property("spriteID", &AnimatedLight::spriteID, &AnimatedLight::SetSpriteID);
   t.Operation("SetSpriteID", &AnimatedLight::SetSpriteID);
 }
 

@@ -368,11 +368,12 @@ AnimatorStateInfo Animator::InfoOf(int layer) const {
 
 // kind: 0 enter, 1 update, 2 exit. Stops when a behaviour changes the state.
 void Animator::Notify(int layer, int kind) {
-  const Mark mark = MarkOf(layer);
   const int state = runs_[size_t(layer)].state;
-  const AnimatorStateInfo info = InfoOf(layer);
   // Index loop: the list stays put unless the controller is swapped, which the epoch shows.
   const size_t count = runs_[size_t(layer)].behaviours[size_t(state)].size();
+  if (count == 0) return;  // most states have no behaviours: no state info to make
+  const Mark mark = MarkOf(layer);
+  const AnimatorStateInfo info = InfoOf(layer);
   for (size_t i = 0; i < count && Unchanged(layer, mark); ++i) {
     StateBehaviour& b = *runs_[size_t(layer)].behaviours[size_t(state)][i];
     if (kind == 0) b.OnStateEnter(*this, info, layer);

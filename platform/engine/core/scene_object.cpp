@@ -212,7 +212,6 @@ Component* SceneObject::AddComponent(std::string_view typeName) {
   return c;
 }
 
-
 bool SceneObject::SendMessage(std::string_view operation, const std::vector<nlohmann::json>& args) {
   return SendMessageWith(operation, [&](const Component&) { return args; });
 }

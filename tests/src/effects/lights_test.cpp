@@ -58,6 +58,11 @@ TEST_F(Lights, ABulbShowsItsNumberOrNothing) {
   b->SetSpriteID(1);
   EXPECT_EQ(Shown("B0"), "Bright");
   EXPECT_EQ(b->spriteID(), 1);
+  const FieldInfo* property = b->type().FindField("spriteID");  // as a scene or a script sets it
+  ASSERT_NE(property, nullptr);
+  ASSERT_TRUE(property->read(Json(2), *b, ReadContext()));
+  EXPECT_EQ(Shown("B0"), "Red");
+  EXPECT_EQ(property->write(*b, WriteContext()), Json(2));
   b->SetSpriteID(AnimatedLight::kOff);
   EXPECT_EQ(Shown("B0"), "off");
   Bulb("Lone")->SetSpriteID(2);
