@@ -235,9 +235,10 @@ const Minigame kMinigames[] = {
      {{"/locals/2", true},   // the vase is whole ...
       {"/locals/1", false},  // ... and the puzzle closed
       {"/objects/Panel", nullptr},
-      {"/objects/Sounds~1Clink/components/AudioSource/clip", "Sounds/Hit"}},
-     // Until the post-processing switches are in the game, the blur is missing (and said so once).
-     {"'Panel/Puzzle': VasePuzzle has no background blur (BlurBackground) on the main camera."}, {}},
+      {"/globals/88", true},  // the blur was switched off on closing
+      {"/objects/Main Camera/components/BlurBackground/blurring", false},
+      {"/objects/Main Camera/components/MovieBlurFilter/radius", 0.0}},  // and the room is clear again
+     {}, {}},
     {"SoundGarden", "SoundGarden", "minigames/sound_garden.input", "16",
      {{"/gameState", "Normal"},
       {"/objects/Bark", nullptr},  // the bark removed itself three seconds after it began

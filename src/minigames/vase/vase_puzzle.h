@@ -45,7 +45,7 @@ class VasePuzzle : public engine::Component {
   void Close();
 
  private:
-  void Blur(const char* operation);
+  void Blur(bool on);
   void Drop(engine::SceneObject* hit);
   void PlayOne(const std::vector<engine::Ref<framework::Sound>>& sounds, const char* what) const;
   bool blurMissingLogged_ = false;
