@@ -46,6 +46,7 @@ void PointerRaycaster2D::OnTick() {
   const auto* camera = object().GetComponent<engine::Camera>();
   if (!camera || !p.present || !(p.wentDown || p.wentUp)) return;
   engine::SceneObject* under = Pointer::ObjectUnder(*camera, p.screen);
+  if (under && under->GetComponentInParent<engine::Canvas>()) under = nullptr;  // the event system's
   if (p.wentDown) {
     pressed_ = under;
     const bool works = under && (under->GetComponent<engine::Button>() || under->GetComponent<Hotspot>());

@@ -146,6 +146,12 @@ const Minigame kMinigames[] = {
       {"/objects/Display~1Place1/components/TextLabel/text", "3"},
       {"/objects/Display~1Place4/components/TextLabel/text", "7"}},
      {"A note by the door: the code works now.", "The keypad opens."}, {}},
+    // The same script stopped early: the right code before the note, refused
+    // (the key pressed during the wait added nothing), then cleared a second later.
+    {"KeypadRefusedBeforeTheNote", "Keypad", "minigames/keypad.input", "2",
+     {{"/globals/48", false}, {"/globals/81", false}, {"/locals/0", "3"}, {"/locals/3", "7"}}, {}, {}},
+    {"KeypadClearedASecondLater", "Keypad", "minigames/keypad.input", "2.8",
+     {{"/globals/81", false}, {"/locals/0", "*"}, {"/locals/3", "*"}}, {}, {}},
     {"Padlock", "Padlock", "minigames/padlock.input", "5",
      {{"/globals/50", true},
       {"/locals/0", 6},
@@ -229,9 +235,10 @@ const Minigame kMinigames[] = {
      {{"/locals/2", true},   // the vase is whole ...
       {"/locals/1", false},  // ... and the puzzle closed
       {"/objects/Panel", nullptr},
-      {"/objects/Sounds~1Clink/components/AudioSource/clip", "Sounds/Hit"}},
-     // Until the post-processing switches are in the game, the blur is missing (and said so once).
-     {"'Panel/Puzzle': VasePuzzle has no background blur (BlurBackground) on the main camera."}, {}},
+      {"/globals/88", true},  // the blur was switched off on closing
+      {"/objects/Main Camera/components/BlurBackground/blurring", false},
+      {"/objects/Main Camera/components/MovieBlurFilter/radius", 0.0}},  // and the room is clear again
+     {}, {}},
     {"SoundGarden", "SoundGarden", "minigames/sound_garden.input", "16",
      {{"/gameState", "Normal"},
       {"/objects/Bark", nullptr},  // the bark removed itself three seconds after it began

@@ -4,21 +4,19 @@
 
 #include <fmt/format.h>
 
-#include "platform/engine/core/authored.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/physics/physics2d.h"
 #include "platform/framework/variables.h"
 #include "platform/input/input_system.h"
+#include "src/effects/filter_switches.h"
 #include "src/shell/foundation/foundation.h"
 #include "src/shell/foundation/input_actions_probe.h"
 
 namespace game {
 
 namespace {
-
-constexpr const char* kBlurComponent = "BlurBackground";
 
 // The anchored position of an object: its rectangle's, else its local x and y.
 engine::Vector2 Anchored(const engine::SceneObject& o) {
@@ -46,7 +44,7 @@ const IntID* IdOf(const engine::SceneObject& o) { return o.GetComponent<IntID>()
 void VasePuzzle::OnFirstTick() {
   _mainCamera = engine::Camera::main();
   if (!_mainCamera) ReportMissing("main camera");
-  Blur("BlurOn");
+  Blur(true);
   framework::Variables::Current().SetLocalBoolAtPosition(OPEN_POSITION, true);
   engine::Canvas* canvas = object().GetComponent<engine::Canvas>();
   if (!canvas) canvas = object().GetComponentInParent<engine::Canvas>();
@@ -59,22 +57,15 @@ void VasePuzzle::OnFirstTick() {
   if (!_targetGORect) ReportMissing("rectangle on its target point");
 }
 
-// The blur switch of the main camera, called by name: the post-processing
-// switches own it, and a scene without it only loses the look.
-void VasePuzzle::Blur(const char* operation) {
+// The background blur of the main camera; a scene without one only loses the look.
+void VasePuzzle::Blur(bool on) {
   engine::Camera* camera = _mainCamera.get();
-  if (camera)
-    for (engine::Component* c : camera->object().GetComponents<engine::Component>()) {
-      if (c->TypeName() != kBlurComponent) continue;
-      engine::ReadContext ctx;
-      ctx.objectPath = camera->object().Path();
-      ctx.component = kBlurComponent;
-      ctx.field = operation;
-      engine::InvokeOperation(*c, c->type(), operation, {}, ctx);
-      return;
-    }
-  if (!blurMissingLogged_) ReportMissing("background blur (BlurBackground) on the main camera");
-  blurMissingLogged_ = true;
+  BlurBackground* blur = camera ? camera->object().GetComponent<BlurBackground>() : nullptr;
+  if (!blur) {
+    ReportMissingOnce("background blur (BlurBackground) on the main camera");
+    return;
+  }
+  on ? blur->BlurOn() : blur->BlurOff();
 }
 
 void VasePuzzle::PlayOne(const std::vector<engine::Ref<framework::Sound>>& sounds, const char* what) const {
@@ -158,7 +149,7 @@ void VasePuzzle::PickUpPiece(engine::SceneObject& inPieceGO) {
 
 void VasePuzzle::Close() {
   framework::Variables::Current().SetLocalBoolAtPosition(OPEN_POSITION, false);
-  Blur("BlurOff");
+  Blur(false);
   engine::SceneObject* panel = object().parent();
   engine::Engine::Current().Destroy(panel ? panel : &object());
 }
@@ -175,8 +166,7 @@ void VasePuzzleHand::OnTick() {
   engine::SceneObject* target = _targetGO.get();
   engine::RectTransform* rect = _rectTransform.get();
   if (!camera || !target || !rect) {
-    if (!missingLogged_) ReportMissing(!camera ? "main camera" : !target ? "target point" : "rectangle");
-    missingLogged_ = true;
+    ReportMissingOnce(!camera ? "main camera" : !target ? "target point" : "rectangle", "placement");
     return;
   }
   const engine::Vector3 v = camera->WorldToViewportPoint(target->transform().position());

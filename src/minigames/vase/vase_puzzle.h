@@ -45,10 +45,9 @@ class VasePuzzle : public engine::Component {
   void Close();
 
  private:
-  void Blur(const char* operation);
+  void Blur(bool on);
   void Drop(engine::SceneObject* hit);
   void PlayOne(const std::vector<engine::Ref<framework::Sound>>& sounds, const char* what) const;
-  bool blurMissingLogged_ = false;
 };
 
 class VasePuzzlePart : public engine::Component {
@@ -74,7 +73,6 @@ class VasePuzzleHand : public engine::Component {
   void OnTick() override;
 
  private:
-  bool missingLogged_ = false;
 };
 
 }  // namespace game

@@ -23,6 +23,9 @@ const char* kScene = R"({"scene": "Main", "objects": [
   {"name": "B", "position": [4, 1, 0], "components": [{"type": "BoxCollider2D", "fields": {"size": [1, 1]}},
     {"type": "Button", "fields": {"onClick": [{"object": "Lists/B", "component": "Cutscene", "operation": "Run"}]}}]},
   {"name": "Wall", "position": [2, 3, 0], "components": [{"type": "BoxCollider2D", "fields": {"size": [1, 1]}}]},
+  {"name": "Panel", "components": [{"type": "Canvas"}], "children": [
+    {"name": "C", "position": [0, 1, 0], "components": [{"type": "BoxCollider2D", "fields": {"size": [1, 1]}},
+      {"type": "Button", "fields": {"onClick": [{"object": "Lists/A", "component": "Cutscene", "operation": "Run"}]}}]}]},
   {"name": "Lists", "children": [
     {"name": "A", "components": [{"type": "Cutscene", "fields": {"actions": [{"type": "ActionLog", "fields": {"text": "A"}}]}}]},
     {"name": "B", "components": [{"type": "Cutscene", "fields": {"actions": [{"type": "ActionLog", "fields": {"text": "B"}}]}}]}]}
@@ -88,6 +91,8 @@ TEST_F(Pointer, APressAndReleaseOnTheSameObjectClicksIt) {
       // An object without a button or hotspot takes no press and no selection.
       {"on the wall", "0.1 mouse-move 960 756\n0.1 mouse 0\n", 0, 0, ""},
       {"on nothing", "0.1 mouse-move 10 10\n0.1 mouse 0\n", 0, 0, ""},
+      // A button under a canvas is the interface's: the event system clicks it, not the pointer.
+      {"on a canvas's button", "0.1 mouse-move 744 540\n0.1 mouse 0\n", 0, 0, ""},
       {"twice on B", "0.1 mouse-move 1176 540\n0.1 mouse 0\n0.3 mouse 0\n", 0, 2, "B"},
   };
   for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 #include "platform/engine/physics/physics2d.h"
 #include "platform/framework/game_state.h"
 #include "platform/framework/variables.h"
+#include "platform/engine/presentation/image_filters.h"
+#include "src/effects/filter_switches.h"
 #include "src/minigames/vase/vase_puzzle.h"
 #include "tests/support/framework_fixture.h"
 
@@ -42,7 +44,7 @@ std::string SoundObject(const char* name) {
   return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "AudioSource", "fields": {"clip": "Clink"}}, {"type": "Sound"}]})";
 }
 
-std::string VaseScene(const std::string& puzzleFields) {
+std::string VaseScene(const std::string& puzzleFields, bool blur) {
   std::string children;
   for (const Spot& s : kSlots) children += Object(s, "VaseCollider", 0, "") + ",";
   children += Object(kFlowerTarget, "VaseCollider", 0, "", false) + ",";
@@ -57,7 +59,8 @@ std::string VaseScene(const std::string& puzzleFields) {
     "locals": [{"id": 0, "type": "bool"}, {"id": 1, "label": "vase open", "type": "bool"}, {"id": 2, "label": "vase complete", "type": "bool"}],
     "assets": [{"type": "AudioClip", "name": "Clink", "fields": {"length": 0.3}}],
     "objects": [
-      {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "fields": {"orthographicSize": 5}}]},
+      {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "fields": {"orthographicSize": 5}})" +
+         std::string(blur ? R"(, {"type": "MovieBlurFilter"}, {"type": "BlurBackground"})" : "") + R"(]},
       {"name": "Sounds", "children": [)" + SoundObject("Pick") + "," + SoundObject("Place") + R"(]},
       {"name": "Panel", "position": [)" + std::to_string(-960 * kScale) + ", " + std::to_string(-540 * kScale) +
          R"(, -9], "scale": [)" + s + ", " + s + ", " + s + R"(], "children": [
@@ -71,12 +74,15 @@ const char* kFields = R"("_flowerCollider": "Panel/Puzzle/FlowerTarget", "_targe
 class Vase : public testing_support::FrameworkFixture {
  protected:
   void SetUp() override { Open(kFields); }
-  void Open(const std::string& fields) {
+  void Open(const std::string& fields, bool blur = true) {
     runtime.reset();
     runtime = std::make_unique<framework::Runtime>();
-    ASSERT_EQ(LoadScenes({{"Vase.json", VaseScene(fields)}}), std::vector<std::string>{});
+    ASSERT_EQ(LoadScenes({{"Vase.json", VaseScene(fields, blur)}}, R"("globals": [{"id": 88, "label": "blur off", "type": "bool"}])"),
+              std::vector<std::string>{});
     Step();
   }
+  game::BlurBackground* Blur() { return engine().Find("Main Camera")->GetComponent<game::BlurBackground>(); }
+  float BlurRadius() { return engine().Find("Main Camera")->GetComponent<engine::MovieBlurFilter>()->radius; }
   // Plays touch lines ("Began 600 250", ...), one a frame, then a few frames more.
   void Touch(const std::vector<std::string>& lines) {
     std::string text;
@@ -106,7 +112,10 @@ class Vase : public testing_support::FrameworkFixture {
   bool SlotOn(const Spot& s) { return Find(s.name)->GetComponent<engine::Collider2D>()->enabled(); }
 };
 
-TEST_F(Vase, OpeningMarksItOpenAndGivesTheCanvasTheMainCamera) {
+TEST_F(Vase, OpeningMarksItOpenBlursTheSceneAndGivesTheCanvasTheMainCamera) {
+  EXPECT_TRUE(Blur()->blurring);
+  Step(20);
+  EXPECT_FLOAT_EQ(BlurRadius(), 800.f);
   EXPECT_TRUE(Local(VasePuzzle::OPEN_POSITION));
   EXPECT_FALSE(Local(VasePuzzle::COMPLETE_POSITION));
   EXPECT_EQ(engine().Find("Panel/Puzzle")->GetComponent<engine::Canvas>()->renderCamera.get(), engine::Camera::main());
@@ -131,6 +140,10 @@ TEST_F(Vase, EachShardDraggedOntoItsSlotSnapsAndTheLastOneClosesThePuzzle) {
   EXPECT_TRUE(Local(VasePuzzle::COMPLETE_POSITION));
   EXPECT_FALSE(Local(VasePuzzle::OPEN_POSITION));
   EXPECT_EQ(engine().Find("Panel"), nullptr);  // the whole panel is gone
+  EXPECT_FALSE(Blur()->blurring);              // and the scene behind it clears
+  EXPECT_TRUE(variables().GetGlobalBool(88));
+  Step(10);
+  EXPECT_FLOAT_EQ(BlurRadius(), 0.f);
 }
 
 TEST_F(Vase, ADropOnAnotherShardsSlotOrOnNothingLeavesItLooseAndPickable) {
@@ -191,6 +204,18 @@ TEST_F(Vase, ClosingWhileCarryingLeavesTheCompletionFlagAsItWas) {
   EXPECT_FALSE(Local(VasePuzzle::OPEN_POSITION));
   EXPECT_FALSE(Local(VasePuzzle::COMPLETE_POSITION));
   EXPECT_EQ(engine().Find("Panel"), nullptr);
+  EXPECT_FALSE(Blur()->blurring);
+  EXPECT_TRUE(variables().GetGlobalBool(88));
+}
+
+TEST_F(Vase, WithoutABlurOnTheMainCameraItSaysSoOnceAndPlaysOn) {
+  Open(kFields, /*blur=*/false);
+  DragTo(kShards[0], kSlots[0]);
+  DragTo(kShards[1], kSlots[1]);
+  DragTo(kShards[2], kSlots[2]);
+  EXPECT_TRUE(Local(VasePuzzle::COMPLETE_POSITION));
+  EXPECT_EQ(Errors(), std::vector<std::string>{
+                          "'Panel/Puzzle': VasePuzzle has no background blur (BlurBackground) on the main camera."});
 }
 
 TEST_F(Vase, TheHandFollowsTheTargetAndTiltsTowardTheEdges) {
