@@ -42,7 +42,7 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
     log.push_back({{"frame", l.frame}, {"time", l.time}, {"level", engine::LogLevelName(l.level)}, {"text", l.text}});
   r["log"] = std::move(log);
   if (const uint64_t dropped = engine::Log::Dropped()) r["logDropped"] = dropped;
-  // Every object with its components' authored fields, references as paths.
+  // Every object with its components' authored fields (references as paths) and run-time state.
   const PathWriter paths;
   nlohmann::json objects = nlohmann::json::array();
   e.ForEachObject([&](engine::SceneObject& o) {
@@ -53,6 +53,8 @@ nlohmann::json BuildReport(framework::Runtime& runtime) {
       if (!c.type().registered) continue;
       nlohmann::json fields = nlohmann::json::object();
       for (const engine::FieldInfo& f : c.type().fields) fields[f.name] = f.write(c, paths);
+      // Run-time state the type shows (registered with State), beside its fields.
+      for (const engine::StateInfo& st : c.type().state) fields[st.name] = st.read(c);
       fields["enabled"] = c.enabled();
       components[c.type().name] = std::move(fields);
     }
