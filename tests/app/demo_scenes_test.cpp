@@ -85,6 +85,9 @@ TEST_F(DemoScenes, WalkAlongTheShore) {
   const auto& character = objects["TOVELANDRA"]["components"]["Character"];
   EXPECT_EQ(character["walkSound"].get<std::string>().rfind("Stroll/StepStone", 0), 0u);
   EXPECT_EQ(character["runSound"], "Stroll/RunStone");
+  // The report shows the animators' states: she stands again after running back.
+  EXPECT_EQ(objects["TOVELANDRA/VOD"]["state"]["Animator"]["state"], "Stand");
+  EXPECT_FALSE(objects["VOZAD/Body"]["state"]["Animator"]["state"].get<std::string>().empty());
   const auto lines = Lines(report);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Tovelandra keeps the flower."), lines.end());
   for (const auto& line : report["log"]) EXPECT_NE(line["level"], "error") << line["text"];
@@ -96,7 +99,10 @@ TEST_F(DemoScenes, RhythmDanceFromFirstNoteToResult) {
   EXPECT_EQ(report["locals"]["2"], 2);   // the dance is over
   EXPECT_EQ(report["locals"]["3"], 22);  // every note hit, two points each
   auto objects = Objects(report);
-  EXPECT_EQ(objects["Spawner"]["components"]["MusicNoteSpawner"]["_beat"], 16);
+  const auto& spawner = objects["Spawner"]["state"]["MusicNoteSpawner"];
+  EXPECT_EQ(spawner["_beat"], 16);
+  EXPECT_EQ(spawner["_liveNotes"], 0);
+  EXPECT_EQ(spawner["result"], "good");
   const auto lines = Lines(report);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Dance over: score 22, good result."), lines.end());
   for (const auto& line : report["log"]) EXPECT_NE(line["level"], "error") << line["text"];

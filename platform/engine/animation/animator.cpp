@@ -758,6 +758,7 @@ void Animator::ReportState(nlohmann::json& out) const {
 VQ_COMPONENT(Animator) {
   t.Field("controller", &Animator::controller);
   t.Field("speed", &Animator::speed);
+  t.State("state", &Animator::baseLayerState);
   t.OperationFn("Play", +[](Animator& a, std::string state) { a.Play(state); });
   t.OperationFn("Play", +[](Animator& a, std::string state, int layer) { a.Play(state, layer); });
   t.OperationFn("Play", +[](Animator& a, std::string state, int layer, float time) { a.Play(state, layer, time); });

@@ -140,6 +140,7 @@ class Animator : public Component {
   int layerCount() const;
   // Queries of a layer that does not exist answer empty, false or 0.
   std::string CurrentStateName(int layer) const;
+  std::string baseLayerState() const { return CurrentStateName(0); }  // the report's "state"
   bool IsCurrentState(int layer, std::string_view state) const;
   float NormalizedTime(int layer) const;
   std::string CurrentClipName(int layer) const;

@@ -281,13 +281,14 @@ VQ_COMPONENT(MusicNoteSpawner) {
   t.Field("_sfxOkResults", &MusicNoteSpawner::_sfxOkResults);
   t.Field("_sfxGoodResults", &MusicNoteSpawner::_sfxGoodResults);
   t.Field("_notesToSpawn", &MusicNoteSpawner::_notesToSpawn);
-  // run-time state, shown in reports and traces
-  t.Field("_secondsPerBeat", &MusicNoteSpawner::_secondsPerBeat);
-  t.Field("_beat", &MusicNoteSpawner::_beat);
-  t.Field("upUsed", &MusicNoteSpawner::upUsed);
-  t.Field("downUsed", &MusicNoteSpawner::downUsed);
-  t.Field("leftUsed", &MusicNoteSpawner::leftUsed);
-  t.Field("rightUsed", &MusicNoteSpawner::rightUsed);
+  t.State("_secondsPerBeat", &MusicNoteSpawner::secondsPerBeat);
+  t.State("_beat", &MusicNoteSpawner::beat);
+  t.State("_liveNotes", &MusicNoteSpawner::liveNotes);
+  t.State("upUsed", &MusicNoteSpawner::upLatched);
+  t.State("downUsed", &MusicNoteSpawner::downLatched);
+  t.State("leftUsed", &MusicNoteSpawner::leftLatched);
+  t.State("rightUsed", &MusicNoteSpawner::rightLatched);
+  t.State("result", &MusicNoteSpawner::result);
   t.Operation("SpawnNote", &MusicNoteSpawner::SpawnNote);
   t.Operation("HandleInput", &MusicNoteSpawner::HandleInput);
 }

@@ -82,6 +82,14 @@ class MusicNoteSpawner : public engine::Component {
 
   // The last result played: "" until then, else "bad", "ok" or "good".
   const std::string& result() const { return result_; }
+  // Run-time state for reports.
+  int beat() const { return _beat; }
+  float secondsPerBeat() const { return _secondsPerBeat; }
+  int liveNotes() const { return int(_liveNotes.size()); }
+  bool upLatched() const { return upUsed; }
+  bool downLatched() const { return downUsed; }
+  bool leftLatched() const { return leftUsed; }
+  bool rightLatched() const { return rightUsed; }
 
   void OnCreate() override;
   void OnTick() override;
