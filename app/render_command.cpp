@@ -80,20 +80,11 @@ int RenderCommand(int argc, char** argv) {
   int animationWidth = 480;
   int64_t every = 1;
   cli.add_option("TARGET", run.target, "game file, scene file, or a folder holding game.json")->required();
-  auto* secondsOpt = cli.add_option("--seconds", run.seconds, "how long to run, in seconds of real time (default 10)");
-  auto* framesOpt = cli.add_option("--frames", run.frames, "how many frames to run");
-  secondsOpt->excludes(framesOpt);
-  cli.add_option("--fps", run.fps, "frames per second, 1 to 10000; each frame steps 1/fps (default 60)");
-  cli.add_option("--seed", run.seedText, "seed of the shared random generator, 0 to 2^64-1 (default 0)");
-  cli.add_option("--input", run.input, "input script to replay");
-  cli.add_option("--data-dir", run.dataDir, "where preferences and saves live");
-  cli.add_option("--scene", run.scene, "start in this scene of the game instead of its start scene");
-  cli.add_option("--clock", run.clock, "the device's date and time at the start, YYYY-MM-DDTHH:MM:SS (advances with the run)");
+  AddPlaybackOptions(cli, run);
   cli.add_option("--out", out, "folder the frames are written to (made when missing)");
   cli.add_option("--apng", animation, "write the frames also (or only) as one animated PNG file, looping");
   cli.add_option("--apng-width", animationWidth, "width of the animation's frames, in pixels (default 480)");
   cli.add_option("--every", every, "write every K-th frame: frames K, 2K, ... (default 1)");
-  cli.add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
   try {
     cli.parse(argc - 1, argv + 1);
   } catch (const CLI::ParseError& e) {

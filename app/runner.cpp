@@ -216,19 +216,23 @@ std::filesystem::path ResolveTarget(const std::string& target) {
   return target;
 }
 
-void AddRunOptions(CLI::App& cmd, RunOptions& run) {
+void AddPlaybackOptions(CLI::App& cmd, RunOptions& run) {
   auto* seconds = cmd.add_option("--seconds", run.seconds, "how long to run, in seconds of real time (default 10)");
   auto* frames = cmd.add_option("--frames", run.frames, "how many frames to run");
   seconds->excludes(frames);
   cmd.add_option("--fps", run.fps, "frames per second, 1 to 10000; each frame steps 1/fps (default 60)");
   cmd.add_option("--seed", run.seedText, "seed of the shared random generator, 0 to 2^64-1 (default 0)");
   cmd.add_option("--input", run.input, "input script to replay");
-  cmd.add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
   cmd.add_option("--data-dir", run.dataDir, "where preferences and saves live");
   cmd.add_option("--scene", run.scene, "start in this scene of the game instead of its start scene");
   cmd.add_option("--clock", run.clock, "the device's date and time at the start, YYYY-MM-DDTHH:MM:SS (advances with the run)");
-  cmd.add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   cmd.add_flag("--verbose", run.verbose, "echo log lines to standard error as they are written");
+}
+
+void AddRunOptions(CLI::App& cmd, RunOptions& run) {
+  AddPlaybackOptions(cmd, run);
+  cmd.add_option("--report", run.report, "write the JSON report to FILE, or - for standard output");
+  cmd.add_flag("--summary", run.summary, "print the readable summary also when a report is written");
   cmd.add_flag("--strict", run.strict, "exit 1 when the run logged any error line (after writing the report)");
   cmd.add_option("--audio-out", run.audioOut, "write the sound of the run (the mix of each frame) to a WAV file");
   cmd.add_option("--log-first", run.logFirst, "log lines kept from the start of the run (default 100000)");

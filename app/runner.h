@@ -52,12 +52,15 @@ struct RunOptions {
   bool summary = false;
   bool verbose = false;
   bool strict = false;
-  std::string trace, traceOut;  // run only: SPEC and FILE|- (app/trace.h)
+  std::string trace, traceOut;  // run only: ITEMS and FILE|- (app/trace.h)
   int64_t traceEvery = 1;
 };
 
 // Adds the options of a run (all but TARGET's help text) to `command`.
 void AddRunOptions(CLI::App& command, RunOptions& options);
+// The part every command that plays a game shares (render takes only these):
+// length, frame rate, seed, input script, data folder, start scene, clock, echo.
+void AddPlaybackOptions(CLI::App& command, RunOptions& options);
 // Checks the options before anything loads: ranges, the seed, the data and
 // report paths, the log limits. Problems are added to `errors`.
 void CheckRunOptions(RunOptions& options, engine::Diagnostics& errors);

@@ -24,12 +24,12 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-bool Trace::Parse(std::string_view spec, engine::Diagnostics& problems) {
+bool Trace::Parse(std::string_view items, engine::Diagnostics& problems) {
   bool ok = true;
   size_t at = 0;
-  while (at <= spec.size()) {
-    const size_t comma = std::min(spec.find(',', at), spec.size());
-    ok = ParseItem(Trim(spec.substr(at, comma - at)), problems) && ok;
+  while (at <= items.size()) {
+    const size_t comma = std::min(items.find(',', at), items.size());
+    ok = ParseItem(Trim(items.substr(at, comma - at)), problems) && ok;
     at = comma + 1;
   }
   return ok;
@@ -158,14 +158,14 @@ bool Trace::Close() {
   return !failed_;
 }
 
-void CheckTraceArgs(const std::string& spec, const std::string& out, int64_t every, const std::string& report,
+void CheckTraceArgs(const std::string& items, const std::string& out, int64_t every, const std::string& report,
                     Trace& trace, engine::Diagnostics& problems) {
-  if (spec.empty()) return problems.Error("--trace-out needs --trace SPEC");
+  if (items.empty()) return problems.Error("--trace-out needs --trace ITEMS");
   if (out.empty()) return problems.Error("--trace needs --trace-out FILE (or - for standard output)");
   if (every < 1 || every > 10'000'000) return problems.Error("--trace-every must be 1 to 10000000");
   if (out == "-" && report == "-") return problems.Error("--trace-out -: standard output carries the report");
   trace.SetEvery(every);
-  if (trace.Parse(spec, problems)) trace.Open(out, problems);
+  if (trace.Parse(items, problems)) trace.Open(out, problems);
 }
 
 void AttachTrace(framework::Runtime& runtime, Trace& trace) {

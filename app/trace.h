@@ -1,7 +1,7 @@
 #pragma once
-// `run --trace SPEC --trace-out FILE|-`: chosen values after every K-th frame
+// `run --trace ITEMS --trace-out FILE|-`: chosen values after every K-th frame
 // as JSON lines, one object a line: {"frame": N, "time": T, ITEM: value...}.
-// SPEC lists ITEMs separated by commas (docs/runner.md):
+// ITEMS is a list of items separated by commas (docs/runner.md):
 //   timeScale, gameTime, scene           the engine's clocks and scene
 //   global:ID, local:ID, globals, locals story variables
 //   PATH                                 the object's report entry
@@ -29,8 +29,8 @@ namespace app {
 
 class Trace {
  public:
-  // Reads SPEC; false with the problems added.
-  bool Parse(std::string_view spec, engine::Diagnostics& problems);
+  // Reads ITEMS; false with the problems added.
+  bool Parse(std::string_view items, engine::Diagnostics& problems);
   // Where the lines go: a file (made or emptied) or "-" for standard output.
   bool Open(const std::string& out, engine::Diagnostics& problems);
   void SetEvery(int64_t frames) { every_ = frames; }
@@ -49,7 +49,7 @@ class Trace {
  private:
   enum class Kind { TimeScale, GameTime, Scene, Variable, Variables, Object, Placement, Component, Member };
   struct Item {
-    std::string key;  // as written in SPEC: the line's key
+    std::string key;  // as written in ITEMS: the line's key
     Kind kind = Kind::Object;
     std::string path, component, member;
     bool global = false;
@@ -67,7 +67,7 @@ class Trace {
 
 // The runner's checks of --trace, --trace-out and --trace-every (problems
 // added to `problems`), then the trace hung after each frame of the run.
-void CheckTraceArgs(const std::string& spec, const std::string& out, int64_t every, const std::string& report,
+void CheckTraceArgs(const std::string& items, const std::string& out, int64_t every, const std::string& report,
                     Trace& trace, engine::Diagnostics& problems);
 void AttachTrace(framework::Runtime& runtime, Trace& trace);
 

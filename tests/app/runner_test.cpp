@@ -314,10 +314,10 @@ TEST_F(Runner, PreferencesThatCannotBeReadAreKeptAsideAndTheRunStarts) {
 
 TEST_F(Runner, TraceWritesTheChosenValuesEveryKFramesAsJsonLines) {
   const std::string trace = (dir / "t.jsonl").string();
-  const std::string spec =
+  const std::string items =
       "timeScale, global:2,local:99,TOVELANDRA:position,TOVELANDRA:WaypointWalker._duration,"
       "TOVELANDRA:WaypointWalker.enabled,TOVELANDRA:localScale,Ghost,Ghost:WaypointWalker";
-  ASSERT_EQ(RunCli({"run", kDemo, "--input", kDemoInput, "--frames", "90", "--trace-every", "30", "--trace", spec,
+  ASSERT_EQ(RunCli({"run", kDemo, "--input", kDemoInput, "--frames", "90", "--trace-every", "30", "--trace", items,
                     "--trace-out", trace, "--report", (dir / "r.json").string()}),
             0)
       << lastError;
