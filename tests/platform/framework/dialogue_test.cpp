@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,114 @@ TEST_F(FrameworkDialogue, SkippingSpeechEndsTheLineWhenTheSettingsAllowIt) {
   EXPECT_TRUE(dialog().SkipSpeech());
   Step(1);  // the list moves on to the next line in the next frame
   EXPECT_EQ(dialog().GetSpeakerName(), "Vozad");
+}
+
+// The frame in which the current line stops being spoken, stepping one frame at a time from now.
+int64_t FrameTheLineEnds(engine::Engine& e, const std::function<void()>& step, int limit = 400) {
+  for (int k = 0; k < limit && DialogueState::Current().IsAnySpeechPlaying(); ++k) step();
+  return DialogueState::Current().IsAnySpeechPlaying() ? -1 : e.frameCount();
+}
+
+TEST_F(FrameworkDialogue, ALineEndsOnItsOwnClockWhateverCameBefore) {
+  // Each case says a first line at clock 0, does something at frame 30 (clock 0.5), and
+  // reads the frame in which the line spoken then ends.
+  enum class Then { Nothing, Skip, SayAnother, Pause };
+  struct Case {
+    const char* what;
+    float first;     // seconds of the first line (text "A", no audio)
+    Then then;
+    float second;    // seconds of the line said at frame 30, if one is
+    int64_t endsIn;  // frame
+  };
+  const Case cases[] = {
+      {"a line of 1 s", 1.f, Then::Nothing, 0.f, 60},
+      {"skipped, then a new line of 1 s", 1.f, Then::Skip, 1.f, 90},
+      {"replaced by a longer line: the first's end does not end it", 1.f, Then::SayAnother, 1.f, 90},
+      {"replaced by a shorter line", 3.f, Then::SayAnother, 0.5f, 60},
+      {"paused for 100 frames: game time holds the line", 1.f, Then::Pause, 0.f, 160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    runtime.reset();
+    runtime = std::make_unique<Runtime>();
+    ASSERT_EQ(LoadScenes({{"Main.json", kScene}}, kExtra), std::vector<std::string>{});
+    DialogueState& d = DialogueState::Current();
+    d.Say({"TOVELANDRA", -1, "A", {}, c.first, false});
+    Step(30);
+    switch (c.then) {
+      case Then::Nothing: break;
+      case Then::Skip:
+        EXPECT_TRUE(d.SkipSpeech());
+        EXPECT_FALSE(d.IsAnySpeechPlaying());
+        d.Say({"TOVELANDRA", -1, "B", {}, c.second, false});
+        break;
+      case Then::SayAnother: d.Say({"TOVELANDRA", -1, "B", {}, c.second, false}); break;
+      case Then::Pause:
+        engine().SetTimeScale(0.f);
+        Step(100);
+        EXPECT_TRUE(d.IsAnySpeechPlaying());
+        engine().SetTimeScale(1.f);
+        break;
+    }
+    EXPECT_EQ(FrameTheLineEnds(engine(), [&] { Step(); }), c.endsIn);
+    EXPECT_FALSE(player().isSpeaking());
+    EXPECT_FALSE(Menus::Find("Subtitles")->IsOn());
+    Step(150);  // nothing left over ends or starts anything later
+    EXPECT_FALSE(d.IsAnySpeechPlaying());
+  }
+}
+
+TEST_F(FrameworkDialogue, TheAudioFlagEndsWithTheClipWhileTheLineGoesOn) {
+  // "Bye" has 2 s of audio; given 3 s, the line outlasts it. A pause holds both.
+  DialogueState& d = DialogueState::Current();
+  d.Say({"", 2, "", {}, 3.f, false});
+  EXPECT_TRUE(d.IsSpeechAudioPlaying());
+  Step(60);
+  engine().SetTimeScale(0.f);
+  Step(50);
+  engine().SetTimeScale(1.f);
+  Step(59);  // clock just under 2
+  EXPECT_TRUE(d.IsSpeechAudioPlaying());
+  Step(1);
+  EXPECT_FALSE(d.IsSpeechAudioPlaying());
+  EXPECT_TRUE(d.IsAnySpeechPlaying());
+  EXPECT_EQ(FrameTheLineEnds(engine(), [&] { Step(); }), 230);
+  // A line said over one with audio has no audio of its own: the flag goes at once.
+  d.Say({"", 2, "", {}, 0.f, false});
+  Step(10);
+  d.Say({"", -1, "Hm", {}, 0.f, false});
+  EXPECT_FALSE(d.IsSpeechAudioPlaying());
+}
+
+TEST_F(FrameworkDialogue, ALineGoesOnAcrossASceneChange) {
+  runtime.reset();
+  runtime = std::make_unique<Runtime>();
+  ASSERT_EQ(LoadScenes({{"Main.json", kScene}, {"Other.json", R"({"scene": "Other", "objects": []})"}}, kExtra, "Main"),
+            std::vector<std::string>{});
+  DialogueState& d = DialogueState::Current();
+  struct Case {
+    int changeAfter;  // frames stepped before the scene change is asked for
+  };
+  // Mid-line, and in the very frame the line ends.
+  for (const Case& c : {Case{20}, Case{59}}) {
+    SCOPED_TRACE(c.changeAfter);
+    ASSERT_TRUE(engine().LoadSceneNow("Main"));
+    const int64_t start = engine().frameCount();
+    d.Say({"TOVELANDRA", -1, "A", {}, 1.f, false});
+    Step(c.changeAfter);
+    engine().LoadScene("Other");
+    Step(1);
+    ASSERT_EQ(engine().ActiveSceneName(), "Other");
+    if (c.changeAfter + 1 < 60) {
+      EXPECT_TRUE(d.IsAnySpeechPlaying());
+      EXPECT_EQ(d.CurrentSpeakerName(), "TOVELANDRA");  // by name: the speaker went with its scene
+      EXPECT_TRUE(d.CharacterIsSpeaking("TOVELANDRA"));
+      EXPECT_TRUE(Menus::Find("Subtitles")->IsOn());
+    }
+    EXPECT_EQ(FrameTheLineEnds(engine(), [&] { Step(); }) - start, 60);
+    EXPECT_FALSE(Menus::Find("Subtitles")->IsOn());
+  }
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(FrameworkDialogue, ConversationsBringUpTheirOptionsMenusAndTheState) {

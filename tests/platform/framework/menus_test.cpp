@@ -83,6 +83,93 @@ TEST_F(FrameworkMenus, TurningRoundMidFadeGoesOnFromTheAlphaReached) {
   EXPECT_TRUE(m.IsOn());
 }
 
+TEST_F(FrameworkMenus, AFadeTurnedRoundEndsOnTheNewFadesClockOnly) {
+  Menu& m = M("Subtitles");
+  m.TurnOn();
+  m.TurnOff(1.f);  // would end at 1 s
+  Step(45);        // alpha 0.25
+  m.TurnOn(1.f);   // from 0.25: ends at 1.5 s
+  Step(15);        // 1 s: the first fade's end
+  EXPECT_TRUE(m.IsFading());
+  EXPECT_NEAR(m.alpha(), 0.5f, 1e-4);
+  Step(29);
+  EXPECT_TRUE(m.IsFading());
+  Step(1);
+  EXPECT_FALSE(m.IsFading());
+  EXPECT_TRUE(m.IsOn());
+  // Cut short: turned on at once mid-fade, then off with a fade of its own.
+  m.TurnOff(1.f);
+  Step(10);
+  m.TurnOff();
+  EXPECT_TRUE(m.IsOff());
+  m.TurnOn(2.f);
+  Step(60);  // the cut fade's end passes
+  EXPECT_TRUE(m.IsFading());
+  Step(60);
+  EXPECT_TRUE(m.IsOn());
+}
+
+TEST_F(FrameworkMenus, AFadeEndsOnTimeWhateverHappensToItsInterfaceObject) {
+  // Its object switched off by something else: the fade still ends, on time.
+  Menu& zoo = M("ZooMap");
+  engine::SceneObject* panel = FindSceneObject("ZooMapPanel");
+  zoo.TurnOn(0.5f);
+  EXPECT_TRUE(panel->activeSelf());
+  Step(10);
+  panel->SetActive(false);
+  Step(19);
+  EXPECT_TRUE(zoo.IsFading());
+  Step(1);
+  EXPECT_TRUE(zoo.IsOn());
+  // The template copy of an interface menu fading out, destroyed by the game: the fade ends all the same.
+  Menu& choices = M("Choices Keyboard");
+  choices.TurnOn();
+  choices.TurnOff(0.5f);
+  engine().Destroy(choices.interfaceInstance());
+  Step(29);
+  EXPECT_TRUE(choices.IsFading());
+  Step(1);
+  EXPECT_TRUE(choices.IsOff());
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(FrameworkMenus, FadesGoOnAcrossASceneChangeInTheNewScenesObject) {
+  runtime.reset();
+  runtime = std::make_unique<Runtime>();
+  ASSERT_EQ(LoadScenes({{"Main.json", kScene}, {"Other.json", R"({"scene": "Other", "objects": [
+      {"name": "ZooMapPanel", "active": false, "children": [{"name": "Hand", "components": [{"type": "RectTransform"}]}]}]})"}},
+                       kMenus, "Main"),
+            std::vector<std::string>{});
+  Menu& zoo = M("ZooMap");
+  zoo.TurnOn(1.f);
+  Step(20);
+  engine().LoadScene("Other");
+  Step(1);
+  engine::SceneObject* panel = FindSceneObject("ZooMapPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(zoo.interfaceInstance(), panel);  // shown in the new scene, still fading in
+  EXPECT_TRUE(zoo.IsFading());
+  EXPECT_NEAR(zoo.alpha(), 21.f / 60.f, 1e-4);
+  Step(38);
+  EXPECT_TRUE(zoo.IsFading());
+  Step(1);
+  EXPECT_TRUE(zoo.IsOn());
+  // Fading out across a change back: the new scene's object is shown until the fade ends, then switched off.
+  zoo.TurnOff(1.f);
+  Step(30);
+  engine().LoadScene("Main");
+  Step(1);
+  panel = FindSceneObject("ZooMapPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(zoo.IsFading());
+  Step(28);
+  EXPECT_TRUE(panel->activeSelf());
+  Step(1);
+  EXPECT_TRUE(zoo.IsOff());
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(FrameworkMenus, ElementsByNameWithVisibilityAndPosition) {
   Menu& load = M("LoadMainMenu");
   EXPECT_TRUE(load.GetElement("0")->isVisible);

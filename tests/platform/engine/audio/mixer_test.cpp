@@ -11,6 +11,7 @@
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/engine.h"
 #include "platform/framework/dialogue.h"
+#include "platform/framework/options.h"
 #include "tests/support/temp_game.h"
 
 using namespace engine;
@@ -260,6 +261,12 @@ TEST(AudioMixer, PauseHoldsTheVoiceAndStopEndsIt) {
   EXPECT_NEAR(heard(), 0.5f, 1e-6);
   dialogue.EndSpeech(number);
   EXPECT_EQ(heard(), 0.f);
+  // While the line lasts its voice follows the options' speech volume, from the end of each frame.
+  dialogue.Say(line);
+  e.Service<framework::Options>().SetVolume(framework::SoundType::Speech, 0.5f);
+  EXPECT_NEAR(heard(), 0.5f, 1e-6);
+  e.Step(1.0 / 60);
+  EXPECT_NEAR(heard(), 0.25f, 1e-6);
 }
 
 TEST(AudioFiles, CheckRefusesAMissingOrUndecodableFileNamingTheFileAndField) {
