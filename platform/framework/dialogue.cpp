@@ -1,6 +1,7 @@
 #include "platform/framework/dialogue.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,11 @@ std::string LastPart(std::string_view path) {
 
 DialogueState::DialogueState(engine::Engine& engine) : engine_(engine) {}
 
+DialogueState::~DialogueState() {
+  engine_.scheduler().Stop(lasts_);
+  engine_.scheduler().Stop(follows_);
+}
+
 DialogueState& DialogueState::Current() { return engine::Engine::Current().Service<DialogueState>(); }
 
 namespace {
@@ -49,6 +55,7 @@ int DialogueState::Say(const SpeechRequest& request) {
 
   Speech s;
   s.number = next_++;
+  const int number = s.number;
   engine::SceneObject* speaker = request.speaker.empty() ? nullptr : FindSceneObject(request.speaker);
   s.speaker = speaker;
   s.speakerName = speaker ? speaker->name : LastPart(request.speaker);
@@ -80,11 +87,43 @@ int DialogueState::Say(const SpeechRequest& request) {
     voice_ = mixer->PlayVoice(current_.audio.get(), options.speechVolume());
   TellCharacter(true);
   if (options.subtitles()) engine_.Service<Menus>().TurnOnAppearing(MenuAppearType::WhenSpeechPlays);
-  return current_.number;
+  // Last: what the calls above set off may have said another line already.
+  if (!IsSpeaking(number)) return number;
+  engine::Scheduler& scheduler = engine_.scheduler();
+  lasts_ = scheduler.StartFree(Lasts());
+  if (voice_) follows_ = scheduler.StartFree(VoiceFollowsOptions());
+  return number;
+}
+
+engine::Sequence DialogueState::Lasts() {
+  const engine::Scheduler& scheduler = engine_.scheduler();
+  // The first wait always yields, so a line never ends inside the call that says it.
+  for (bool first = true;; first = false) {
+    const double due = audioPlaying_ ? std::min(current_.audioEndTime, current_.endTime) : current_.endTime;
+    if (scheduler.GameTime() + engine::kSequenceTimeEpsilon < due)
+      co_await engine::WaitSeconds(due - scheduler.GameTime());
+    if (first || scheduler.ActivePass() != engine::SequencePhase::Late) co_await engine::EndOfFrame();
+    const double now = scheduler.GameTime() + engine::kSequenceTimeEpsilon;
+    if (audioPlaying_ && now >= current_.audioEndTime) audioPlaying_ = false;
+    if (now >= current_.endTime) {
+      End(false);
+      co_return;
+    }
+  }
+}
+
+engine::Sequence DialogueState::VoiceFollowsOptions() {
+  for (;;) {
+    co_await engine::EndOfFrame();
+    if (auto* mixer = engine_.FindService<engine::SoftwareMixer>())
+      mixer->SetVoiceVolume(voice_, engine_.Service<Options>().speechVolume());
+  }
 }
 
 void DialogueState::End(bool skipped) {
   if (!speaking_) return;
+  engine_.scheduler().Stop(std::exchange(lasts_, {}));
+  engine_.scheduler().Stop(std::exchange(follows_, {}));
   TellCharacter(false);
   speaking_ = false;
   audioPlaying_ = false;
@@ -132,16 +171,6 @@ void DialogueState::StartConversation() {
 void DialogueState::EndConversation() {
   conversation_ = false;
   engine_.Service<Menus>().TurnOffAppearing(MenuAppearType::DuringConversation);
-}
-
-void DialogueState::OnFrameEnd() {
-  if (!speaking_) return;
-  if (voice_)
-    if (auto* mixer = engine_.FindService<engine::SoftwareMixer>())
-      mixer->SetVoiceVolume(voice_, engine_.Service<Options>().speechVolume());
-  const double now = engine_.gameTime() + engine::kSequenceTimeEpsilon;
-  if (audioPlaying_ && now >= current_.audioEndTime) audioPlaying_ = false;
-  if (now >= current_.endTime) End(false);
 }
 
 void DialogueState::TellCharacter(bool speaking) const {

@@ -8,7 +8,12 @@
 // speech audio plays from the start for the clip's length. While it lasts,
 // the speaker reads as speaking (a Character on the speaker's object is told
 // so), and with subtitles on the menus that appear when speech plays are on.
-// Lines end at the end of the frame whose clock reaches their end.
+// Lines end at the end of the frame whose clock reaches their end: a sequence
+// of the service waits for it and ends the line in the scheduler's late pass
+// (after the late ticks). It lives as long as the line, whatever happens to
+// the speaker or the scene; a skip or a new line stops it. While a line with
+// a voice lasts, a second one sets the voice's volume from the options in
+// each late pass.
 //
 // DialogueState is the per-engine service; Dialog is the component the
 // scenes put on their "GameEngine" object so that components can find the
@@ -87,17 +92,20 @@ class DialogueState : public engine::EngineService {
   void EndConversation();
   bool InConversation() const { return conversation_; }
 
-  void OnFrameEnd() override;
+  ~DialogueState() override;
 
  private:
   void End(bool skipped);
   void TellCharacter(bool speaking) const;
+  engine::Sequence Lasts();  // ends the audio flag and then the line, each in the late pass of its frame
+  engine::Sequence VoiceFollowsOptions();
 
   engine::Engine& engine_;
   Speech current_;
   bool speaking_ = false;
   bool audioPlaying_ = false;
   int voice_ = 0;  // the mixer's voice of the line's audio (0: none)
+  engine::SequenceHandle lasts_, follows_;  // the current line's sequences
   int next_ = 1;
   std::vector<SaidLine> history_;
   bool conversation_ = false;

@@ -21,6 +21,8 @@ double Now() { return engine::Engine::Current().realTime(); }
 
 // ---------------------------------------------------------------------- Menu
 
+Menu::~Menu() { StopFade(); }
+
 float Menu::alpha() const {
   const float progress =
       fadeSeconds_ > 0.f ? float(std::clamp((Now() - fadeStart_) / double(fadeSeconds_), 0.0, 1.0)) : 1.f;
@@ -40,11 +42,26 @@ void Menu::BeginFade(State to, float seconds) {
   state_ = to;
   fadeSeconds_ = seconds;
   fadeStart_ = Now() - double(done) * double(seconds);
-  auto& fading = Menus::Current().fading_;
-  if (std::find(fading.begin(), fading.end(), engine::Ref<Menu>(this)) == fading.end()) fading.emplace_back(this);
+  StopFade();
+  fade_ = engine::Engine::Current().scheduler().StartTied(FadeEnds(), id());
+}
+
+engine::Sequence Menu::FadeEnds() {
+  const engine::Scheduler& scheduler = engine::Engine::Current().scheduler();
+  const double end = fadeStart_ + double(fadeSeconds_);
+  if (scheduler.RealTime() + engine::kSequenceTimeEpsilon < end) co_await engine::WaitRealSeconds(end - scheduler.RealTime());
+  co_await engine::EndOfFrame();
+  Finish();
+}
+
+void Menu::StopFade() {
+  if (!fade_) return;
+  if (engine::Engine* e = engine::Engine::TryCurrent()) e->scheduler().Stop(fade_);
+  fade_ = {};
 }
 
 void Menu::Finish() {
+  StopFade();
   if (state_ == State::FadingIn) state_ = State::On;
   if (state_ == State::FadingOut) {
     state_ = State::Off;
@@ -55,14 +72,16 @@ void Menu::Finish() {
 void Menu::TurnOn(float seconds) {
   if (state_ == State::On) return;
   if (state_ == State::FadingIn) {
-    if (!(seconds > 0.f)) state_ = State::On;
+    if (!(seconds > 0.f)) Finish();
     return;
   }
   const bool wasOff = state_ == State::Off;
-  if (seconds > 0.f)
+  if (seconds > 0.f) {
     BeginFade(State::FadingIn, seconds);
-  else
+  } else {
+    StopFade();
     state_ = State::On;
+  }
   if (wasOff) Show();
   Menus::Current().Changed();
 }
@@ -76,6 +95,7 @@ void Menu::TurnOff(float seconds) {
   if (seconds > 0.f) {
     BeginFade(State::FadingOut, seconds);
   } else {
+    StopFade();
     state_ = State::Off;
     Hide();
   }
@@ -196,21 +216,6 @@ void Menus::TurnOnAppearing(MenuAppearType type) {
 void Menus::TurnOffAppearing(MenuAppearType type) {
   for (Menu* m : All())
     if (m->appearType == type) m->TurnOff();
-}
-
-void Menus::OnFrameEnd() {
-  if (fading_.empty()) return;
-  const double now = engine_.realTime();
-  const std::vector<engine::Ref<Menu>> fading = std::move(fading_);
-  fading_.clear();
-  for (const engine::Ref<Menu>& ref : fading) {
-    Menu* m = ref.get();
-    if (!m || !m->IsFading()) continue;
-    if (now >= m->fadeStart_ + double(m->fadeSeconds_) - engine::kSequenceTimeEpsilon)
-      m->Finish();
-    else
-      fading_.push_back(ref);
-  }
 }
 
 void Menus::Changed() {

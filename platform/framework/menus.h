@@ -13,7 +13,11 @@
 //   TurnOn   Off/FadingOut -> FadingIn (-> On when the fade ends), or On at once
 //   TurnOff  On/FadingIn   -> FadingOut (-> Off when the fade ends), or Off at once
 // IsOn() holds from TurnOn to TurnOff (fading in too), IsOff() only when fully
-// off, IsEnabled() whenever it is shown at all (not IsOff()). A menu that
+// off, IsEnabled() whenever it is shown at all (not IsOff()). A fade ends in
+// the scheduler's late pass of the frame whose real clock reaches its end: a
+// sequence tied to the menu itself waits for it, so the fade goes on across
+// scene changes and whatever happens to the interface object; turning round
+// or cutting the fade short stops it. A menu that
 // pauses the game pauses it while on; one that shows dialogue options makes
 // the game state DialogOptions while on.
 
@@ -42,6 +46,8 @@ struct MenuElement {
 
 class Menu : public engine::Asset {
  public:
+  ~Menu() override;
+
   // authored
   MenuSource source = MenuSource::Drawn;
   std::string interfaceObject;  // Interface: the scene object (or template) shown as this menu
@@ -80,6 +86,8 @@ class Menu : public engine::Asset {
   friend class Menus;
   enum class State { Off, FadingIn, On, FadingOut };
   void BeginFade(State to, float seconds);
+  engine::Sequence FadeEnds();  // calls Finish at the fade's end
+  void StopFade();
   void Finish();  // the fade has ended
   void Show();
   void Hide();
@@ -88,6 +96,7 @@ class Menu : public engine::Asset {
   State state_ = State::Off;
   double fadeStart_ = 0.0;  // real clock
   float fadeSeconds_ = 0.f;
+  engine::SequenceHandle fade_;
   int recalculations_ = 0;
   engine::Ref<engine::SceneObject> instance_;
 };
@@ -109,15 +118,12 @@ class Menus : public engine::EngineService {
   void TurnOnAppearing(MenuAppearType type);
   void TurnOffAppearing(MenuAppearType type);
 
-  void OnFrameEnd() override;  // ends the fades whose time is up
-
  private:
   friend class Menu;
   void Changed();  // a menu turned on or off: pause and dialogue options follow
   void OnSceneLoaded();
 
   engine::Engine& engine_;
-  std::vector<engine::Ref<Menu>> fading_;
   bool pausedByMenus_ = false;
   int loadedToken_ = 0;
 };
