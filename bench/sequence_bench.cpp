@@ -28,7 +28,6 @@ struct FrameLoop {
   double time = 0.0;
   int64_t frame = 0;
 
-  FrameLoop() { Scheduler::SetCurrent(&s); }
   void Frame() {
     ++frame;
     time += 1.0 / 60;

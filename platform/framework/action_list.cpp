@@ -129,17 +129,17 @@ std::vector<ActionParameter> Merge(std::vector<ActionParameter> authored, const 
 }
 
 void StopRun(detail::ListRun& run) {
-  engine::Scheduler* scheduler = engine::Scheduler::TryCurrent();
+  engine::Engine* e = engine::Engine::TryCurrent();
   ++run.generation;
   run.index = -1;
   const engine::SequenceHandle handle = run.handle;
   run.handle = {};
-  if (scheduler && handle) scheduler->Stop(handle);
+  if (e && handle) e->scheduler().Stop(handle);
 }
 
 bool IsRunning(const detail::ListRun& run) {
-  const engine::Scheduler* scheduler = engine::Scheduler::TryCurrent();
-  return scheduler && run.handle && scheduler->IsRunning(run.handle);
+  engine::Engine* e = engine::Engine::TryCurrent();
+  return e && run.handle && e->scheduler().IsRunning(run.handle);
 }
 
 struct StartArgs {

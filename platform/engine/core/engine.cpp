@@ -119,7 +119,6 @@ nlohmann::json Engine::ClassValues() {
 Engine::Engine() : previous_(gCurrent) {
   gCurrent = this;
   for (const auto& hook : ResetHooks()) hook();
-  Scheduler::SetCurrent(&scheduler_);
   Log::SetLimits(Log::kDefaultFirst, Log::kDefaultLast);  // clears it
   Log::SetStamp(0, 0.0);
 }
@@ -133,7 +132,6 @@ Engine::~Engine() {
   assets_.clear();
   services_.clear();
   gCurrent = previous_;
-  Scheduler::SetCurrent(previous_ ? &previous_->scheduler_ : nullptr);
 }
 
 Engine& Engine::Current() {
@@ -142,6 +140,12 @@ Engine& Engine::Current() {
 }
 
 Engine* Engine::TryCurrent() { return gCurrent; }
+
+Scheduler& Scheduler::Current() {
+  Engine* e = Engine::TryCurrent();
+  if (!e) Engine::StopForMissingService("Scheduler::Current(): no engine is running");
+  return e->scheduler();
+}
 
 void Engine::StopForMissingService(const char* problem) {
   std::fprintf(stderr, "%s\n", problem);

@@ -245,8 +245,6 @@ struct TimerHeap {
   size_t stale = 0;  // entries whose record stopped waiting on them
 };
 
-Scheduler* g_current = nullptr;
-
 void LogUnhandled(std::exception_ptr e, std::string_view where, const SequenceTag* tag) {
   std::string text = "Sequence";
   if (tag) {
@@ -792,20 +790,7 @@ bool detail::Waits::Child(SequenceCoroutine self, SequenceCoroutine child) {
 
 Scheduler::Scheduler() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
-Scheduler::~Scheduler() {
-  impl_->DestroyAll();
-  if (g_current == this) g_current = nullptr;
-}
-
-Scheduler& Scheduler::Current() {
-  if (!g_current) {
-    std::fprintf(stderr, "Scheduler::Current(): no scheduler is set\n");
-    std::abort();
-  }
-  return *g_current;
-}
-Scheduler* Scheduler::TryCurrent() { return g_current; }
-void Scheduler::SetCurrent(Scheduler* scheduler) { g_current = scheduler; }
+Scheduler::~Scheduler() { impl_->DestroyAll(); }
 
 void Scheduler::SetClocks(double gameTime, double realTime, int64_t frame) {
   impl_->BeginFrame(frame);

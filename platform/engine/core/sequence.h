@@ -256,9 +256,9 @@ class Scheduler {
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  static Scheduler& Current();  // aborts with a message when none is set
-  static Scheduler* TryCurrent();
-  static void SetCurrent(Scheduler* scheduler);
+  // The running engine's scheduler (Engine::scheduler()): there is no other.
+  // Stops the program with a message when no engine runs.
+  static Scheduler& Current();
 
   // Set by the engine before each pass.
   void SetClocks(double gameTime, double realTime, int64_t frame);

@@ -386,6 +386,17 @@ TEST(EngineScenes, ChangeAtEndOfFrameKeepsKeptObjects) {
   EXPECT_TRUE(Log::Contains("Scene 'Nowhere' is not in the game."));
 }
 
+TEST(EngineScheduler, SchedulerCurrentIsTheRunningEnginesOwn) {
+  EXPECT_DEATH(Scheduler::Current(), "no engine is running");  // nothing stands in
+  Engine outer;
+  EXPECT_EQ(&Scheduler::Current(), &outer.scheduler());
+  {
+    Engine inner;
+    EXPECT_EQ(&Scheduler::Current(), &inner.scheduler());
+  }
+  EXPECT_EQ(&Scheduler::Current(), &outer.scheduler());
+}
+
 TEST(EngineOperations, CallByNameWithArguments) {
   Engine e;
   auto* r = e.CreateObject("a")->AddComponent<Recorder>();

@@ -26,10 +26,7 @@ struct Rig {
   int64_t frame = 0;
   Scheduler s;
 
-  Rig() {
-    Scheduler::SetCurrent(&s);
-    Log::Clear();
-  }
+  Rig() { Log::Clear(); }
 
   std::string Where() const {
     static const char* const kPass[] = {":physics", ":frame", ":late"};
@@ -549,7 +546,6 @@ TEST(SequenceOwnership, DestroyingTheSchedulerDestroysEveryFrame) {
     EXPECT_EQ(rig.live, 5);
   }
   EXPECT_EQ(rig.live, 0);
-  EXPECT_EQ(Scheduler::TryCurrent(), &rig.s);  // only a scheduler that is current unsets itself
 }
 
 // ------------------------------------------------------------------ tags
@@ -860,16 +856,8 @@ TEST(SequencePool, StartingAndFinishingEveryFrameTakesNoNewMemoryOnceWarm) {
   EXPECT_EQ(rig.s.Stats().records, before.records);
 }
 
-TEST(SequenceScheduler, CurrentIsWhatWasSet) {
+TEST(SequenceScheduler, ClocksAreWhatWasSet) {
   Scheduler a;
-  Scheduler::SetCurrent(&a);
-  EXPECT_EQ(&Scheduler::Current(), &a);
-  {
-    Scheduler b;
-    Scheduler::SetCurrent(&b);
-    EXPECT_EQ(&Scheduler::Current(), &b);
-  }
-  EXPECT_EQ(Scheduler::TryCurrent(), nullptr);  // b unset itself when destroyed
   a.SetClocks(1.5, 2.5, 7);
   EXPECT_EQ(a.GameTime(), 1.5);
   EXPECT_EQ(a.RealTime(), 2.5);
