@@ -21,6 +21,12 @@
 
 namespace shell_testing {
 
+using engine::Log;
+using engine::SceneObject;
+using framework::GameState;
+using framework::PlayerControls;
+using framework::StateHandler;
+
 // Globals 0..119 by id = position: 113 is the bool menu-open flag, the rest ints.
 inline std::string Globals() { return "\"globals\": " + testing_support::GlobalsList(); }
 

@@ -22,15 +22,7 @@
 
 namespace {
 
-using engine::Log;
-using engine::SceneObject;
-using framework::GameState;
-using framework::PlayerControls;
-using framework::StateHandler;
-using shell_testing::Globals;
-using shell_testing::IngameMenuTest;
-using shell_testing::kAssets;
-using shell_testing::Scene;
+using namespace shell_testing;
 
 // ------------------------------------------------------------------ IngameMenu
 
