@@ -1,4 +1,5 @@
-// The framework's player controls, characters and paths, hotspots and sounds.
+// The framework's player controls: the input hooks, locks, move speed, the
+// cutscene and the pause, facing, walk and run sounds, and the time scale.
 
 #include <cmath>
 #include <map>
@@ -10,10 +11,8 @@
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
-#include "platform/framework/action.h"
 #include "platform/framework/characters.h"
 #include "platform/framework/game_state.h"
-#include "platform/framework/hotspots.h"
 #include "platform/framework/options.h"
 #include "platform/framework/player_input.h"
 #include "platform/framework/sounds.h"
@@ -27,17 +26,6 @@ using framework::PlayerControls;
 using testing_support::TempGame;
 
 constexpr float kDt = 1.f / 60.f;
-
-// Counts its runs: the use interaction of a hotspot in these tests.
-class CountingAction : public framework::Action {
- public:
-  float Run() override {
-    ++runs;
-    return 0.f;
-  }
-  static inline int runs = 0;
-};
-VQ_ELEMENT(CountingAction) {}
 
 const char* kPlayerScene = R"({
   "scene": "Walk",
@@ -61,7 +49,6 @@ const char* kPlayerScene = R"({
 class FrameworkControls : public ::testing::Test {
  protected:
   void SetUp() override {
-    CountingAction::runs = 0;
     game.Start(game.Write("walk.scene.json", kPlayerScene));
     controls().axisValue = [this](std::string_view axis) {
       const auto it = axes.find(std::string(axis));
@@ -293,192 +280,6 @@ TEST_F(FrameworkControls, TimeScaleSetWhilePausedWaitsForTheUnpause) {
   state.Pause();
   state.Unpause();
   EXPECT_EQ(engine().timeScale(), 0.25f);
-}
-
-// --------------------------------------------------------------------- paths
-
-const char* kPathScene = R"({
-  "scene": "Paths",
-  "objects": [
-    {"name": "Line", "position": [10, 0, 0], "components": [{"type": "Path", "fields": {"nodes": [[0, 0], [1, 0], [1, 1]]}}]},
-    {"name": "Ring", "components": [{"type": "Path", "fields": {"nodes": [[0, 0], [1, 0]], "loop": true}}]},
-    {"name": "Walker", "position": [10, 0, 0], "components": [{"type": "Character", "fields": {"walkSpeed": 6, "path": "Line"}}]}
-  ]
-})";
-
-class FrameworkPaths : public ::testing::Test {
- protected:
-  void SetUp() override { game.Start(game.Write("paths.scene.json", kPathScene)); }
-  Character& walker() { return *game.runtime->engine().Find("Walker")->GetComponent<Character>(); }
-  Vector3 at() { return walker().transform().position(); }
-
-  TempGame game;
-};
-
-TEST_F(FrameworkPaths, FollowsTheNodesAndStandsAtTheEnd) {
-  game.Step(5);  // 6 units/s: 0.1 a frame
-  EXPECT_NEAR(at().x, 10.5f, 1e-4f);
-  EXPECT_NEAR(walker().moveSpeed(), 1.f, 1e-6f);
-  EXPECT_EQ(walker().lookDirection(), Vector3(1, 0, 0));
-  game.Step(10);  // round the corner, up toward the last node
-  EXPECT_NEAR(at().x, 11.f, 1e-4f);
-  EXPECT_NEAR(at().y, 0.5f, 1e-4f);
-  game.Step(10);
-  EXPECT_NEAR(at().y, 1.f, 1e-4f);
-  EXPECT_FALSE(walker().IsFollowingPath());
-  EXPECT_EQ(walker().moveSpeed(), 0.f);
-}
-
-TEST_F(FrameworkPaths, ANegativeScaleRunsThePathBackwards) {
-  game.Step(25);
-  ASSERT_FALSE(walker().IsFollowingPath());
-  walker().SetWalkSpeedScale(-2.f);
-  game.Step(5);  // 0.2 a frame back down toward node 1
-  EXPECT_NEAR(at().y, 0.f, 1e-4f);
-  EXPECT_NEAR(walker().moveSpeed(), 2.f, 1e-6f);
-  EXPECT_TRUE(walker().isRunning());
-  game.Step(10);
-  EXPECT_NEAR(at().x, 10.f, 1e-4f);
-  EXPECT_FALSE(walker().IsFollowingPath());
-  EXPECT_EQ(walker().lookDirection(), Vector3(-1, 0, 0));
-}
-
-TEST_F(FrameworkPaths, AScaleOfZeroStandsAndTheSamePathKeepsItsProgress) {
-  game.Step(3);
-  const Vector3 before = at();
-  walker().SetWalkSpeedScale(0.f);
-  game.Step(3);
-  EXPECT_EQ(at(), before);
-  EXPECT_EQ(walker().moveSpeed(), 0.f);
-  walker().SetWalkSpeedScale(1.f);
-  auto* line = game.runtime->engine().Find("Line")->GetComponent<framework::Path>();
-  for (int i = 0; i < 3; ++i) {
-    walker().MoveAlongPath(line);  // as scenes do every frame
-    game.Step();
-  }
-  EXPECT_NEAR(at().x, 10.6f, 1e-4f);
-}
-
-TEST_F(FrameworkPaths, ALoopGoesRoundAndStopMovingStands) {
-  auto* ring = game.runtime->engine().Find("Ring")->GetComponent<framework::Path>();
-  walker().MoveAlongPath(ring);  // walks to the ring's first node from where it stands
-  game.Step(120);
-  EXPECT_TRUE(walker().IsFollowingPath());
-  EXPECT_GE(at().x, -1e-4f);
-  EXPECT_LE(at().x, 1.f + 1e-4f);
-  walker().StopMoving();
-  const Vector3 stopped = at();
-  game.Step(3);
-  EXPECT_EQ(at(), stopped);
-  EXPECT_FALSE(walker().IsFollowingPath());
-}
-
-// ------------------------------------------------------------------ hotspots
-
-TEST(FrameworkHotspots, UseRunsTheInteractionListOrSaysThereIsNone) {
-  TempGame game;
-  game.Start(game.Write("h.scene.json", R"({
-    "scene": "H",
-    "objects": [
-      {"name": "Use", "components": [{"type": "ActionList", "fields": {"actions": [{"type": "CountingAction"}]}}]},
-      {"name": "Vase", "components": [{"type": "Hotspot", "fields": {"hotspotName": "Vase", "useInteraction": "Use"}}]},
-      {"name": "Empty", "components": [{"type": "Hotspot"}]}
-    ]})"));
-  CountingAction::runs = 0;
-  engine::Engine& e = game.runtime->engine();
-  e.Find("Vase")->GetComponent<framework::Hotspot>()->RunUseInteraction();
-  game.Step();
-  EXPECT_EQ(CountingAction::runs, 1);
-  e.Find("Empty")->GetComponent<framework::Hotspot>()->RunUseInteraction();
-  EXPECT_TRUE(engine::Log::Contains("'Empty': Hotspot has no use interaction."));
-}
-
-// -------------------------------------------------------------------- sounds
-
-const char* kSoundScenes[] = {R"({
-  "scene": "One",
-  "assets": [{"type": "AudioClip", "name": "Tune", "fields": {"length": 10}}],
-  "objects": [
-    {"name": "Music", "components": [{"type": "AudioSource", "fields": {"clip": "Tune"}},
-                                      {"type": "Sound", "fields": {"surviveSceneChange": true, "loop": true, "relativeVolume": 0.8,
-                                                                 "soundType": "Music"}}]},
-    {"name": "Blip", "components": [{"type": "AudioSource", "fields": {"clip": "Tune"}}, {"type": "Sound"}]},
-    {"name": "Mute", "components": [{"type": "Sound"}]}
-  ]})",
-                              R"({"scene": "Two", "objects": []})"};
-
-class FrameworkSounds : public ::testing::Test {
- protected:
-  void SetUp() override {
-    game.Write("one.scene.json", kSoundScenes[0]);
-    game.Write("two.scene.json", kSoundScenes[1]);
-    game.Start(game.Write("game.json", R"({"scenes": ["one.scene.json", "two.scene.json"], "startScene": "One"})"));
-  }
-  framework::Sound& sound(const char* name) {
-    return *game.runtime->engine().Find(name)->GetComponent<framework::Sound>();
-  }
-  TempGame game;
-};
-
-TEST_F(FrameworkSounds, PlayStopAndLoop) {
-  framework::Sound& blip = sound("Blip");
-  blip.Play();
-  EXPECT_TRUE(blip.IsPlaying());
-  EXPECT_FALSE(blip.source()->loop);
-  blip.Stop();
-  EXPECT_FALSE(blip.IsPlaying());
-  framework::Sound& music = sound("Music");
-  music.Play();
-  EXPECT_TRUE(music.source()->loop);
-  EXPECT_FLOAT_EQ(music.currentVolume(), 0.8f);
-  game.Step(700);  // past the clip's length: a loop plays on
-  EXPECT_TRUE(music.IsPlaying());
-  framework::Options::Current().SetVolume(framework::SoundType::Music, 0.5f);
-  game.Step();
-  EXPECT_FLOAT_EQ(music.currentVolume(), 0.4f);  // the player's music volume applies
-  sound("Mute").Play();
-  EXPECT_TRUE(engine::Log::Contains("'Mute': Sound has no AudioSource; nothing plays."));
-}
-
-TEST_F(FrameworkSounds, FadesRunOnTheRealClock) {
-  framework::Sound& music = sound("Music");
-  game.runtime->engine().SetTimeScale(0.f);  // a pause does not hold a fade
-  music.FadeIn(1.f);
-  EXPECT_TRUE(music.IsPlaying());
-  EXPECT_EQ(music.currentVolume(), 0.f);
-  game.Step(30);
-  EXPECT_NEAR(music.currentVolume(), 0.4f, 1e-3f);
-  game.Step(30);
-  EXPECT_NEAR(music.currentVolume(), 0.8f, 1e-5f);
-  EXPECT_FALSE(music.IsFading());
-  music.FadeOut(0.5f);
-  EXPECT_TRUE(music.IsFadingOut());
-  game.Step(15);
-  EXPECT_NEAR(music.currentVolume(), 0.4f, 1e-3f);
-  EXPECT_TRUE(music.IsPlaying());
-  game.Step(15);
-  EXPECT_FALSE(music.IsPlaying());
-  // A fade of no time acts at once.
-  music.FadeIn(0.f);
-  EXPECT_FLOAT_EQ(music.currentVolume(), 0.8f);
-  music.FadeOut(0.f);
-  EXPECT_FALSE(music.IsPlaying());
-}
-
-TEST_F(FrameworkSounds, ASurvivingSoundPlaysOnAcrossScenesWithoutADuplicate) {
-  engine::Engine& e = game.runtime->engine();
-  sound("Music").Play();
-  e.LoadScene("Two");
-  game.Step(2);
-  ASSERT_EQ(e.ActiveSceneName(), "Two");
-  ASSERT_NE(e.Find("Music"), nullptr);
-  EXPECT_EQ(e.Find("Blip"), nullptr);
-  EXPECT_TRUE(sound("Music").IsPlaying());
-
-  e.LoadScene("One");  // the scene brings its own "Music" again: the playing one stays, alone
-  game.Step(2);
-  EXPECT_EQ(e.FindComponents<framework::Sound>(true).size(), 3u);
-  EXPECT_TRUE(sound("Music").IsPlaying());
 }
 
 }  // namespace
