@@ -1,66 +1,16 @@
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+// The run command end to end: reports, saves and preferences across runs, the
+// length, log limits, bad arguments, scripts calling operations, menus worked
+// by input, recorded sessions and the data folder.
+
+#include "app/runner.h"
+#include "tests/app/runner_fixture.h"
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
-#include "app/render_command.h"
-#include "app/report.h"
-#include "app/runner.h"
+using namespace runner_testing;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string lastError, lastOutput;
-
-int RunCli(std::vector<std::string> args) {
-  args.insert(args.begin(), "vellquarin");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int rc = app::Main(int(argv.size()), argv.data());
-  lastOutput = testing::internal::GetCapturedStdout();
-  lastError = testing::internal::GetCapturedStderr();
-  return rc;
-}
-
-class Runner : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("vq_runner_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    // Runs without --data-dir keep their saves here, never in a home folder other runs share.
-    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-    return (dir / name).string();
-  }
-  static std::string Read(const fs::path& p) {
-    std::stringstream s;
-    s << std::ifstream(p).rdbuf();
-    return s.str();
-  }
-  fs::path dir;
-};
-
-const std::string kDemo = std::string(VQ_SOURCE_DIR) + "/scenes/walkway/game.json";
-const std::string kDemoInput = std::string(VQ_SOURCE_DIR) + "/scenes/walkway/walk.input";
 
 TEST_F(Runner, SameSeedAndScriptGiveTheSameReport) {
   const std::string a = (dir / "a.json").string(), b = (dir / "b.json").string();
@@ -163,29 +113,6 @@ TEST_F(Runner, DemoHasAPoorGameToo) {
   const auto report = nlohmann::json::parse(Read(out));
   EXPECT_EQ(report["scene"], "Arcade");
   EXPECT_LT(report["locals"]["2"].get<int>(), 0) << "more misses than hits";
-}
-
-TEST_F(Runner, ComponentReferenceShowsFieldsOperationsAndWhatATypeUses) {
-  ASSERT_EQ(RunCli({"components", "Whackalogic"}), 0) << lastError;
-  for (const char* part : {"Whackalogic (component, game: minigames; src/minigames/whackafox/whackalogic.cpp)",
-                           "_foxHitDisappearSpeed : float = 0.05",  // the type, the default ...
-                           "// seconds a hit fox takes to sink",     // ... and the header's comment
-                           "hitter : object path (with ActionList)", "operations:\n  StartGame()\n  Hit()\n  Miss()",
-                           "reads global variable 30: tickets", "needs local variable 1: the hole",
-                           "needs local variable 2: written at game over", "run-time state (in reports):\n  score"})
-    EXPECT_NE(lastOutput.find(part), std::string::npos) << part << "\n" << lastOutput;
-  ASSERT_EQ(RunCli({"components"}), 0) << lastError;
-  EXPECT_NE(lastOutput.find("game: minigames:\n"), std::string::npos);
-  EXPECT_NE(lastOutput.find("  Whackalogic "), std::string::npos);
-  EXPECT_EQ(lastOutput.find("EnablerTestCounter"), std::string::npos) << "types registered by tests stay out";
-  EXPECT_EQ(RunCli({"components", "Whackalogix"}), 2);
-  EXPECT_NE(lastError.find("no registered type 'Whackalogix'"), std::string::npos) << lastError;
-}
-
-TEST_F(Runner, CommittedComponentReferenceIsUpToDate) {
-  ASSERT_EQ(RunCli({"components", "--markdown"}), 0) << lastError;
-  EXPECT_TRUE(lastOutput == Read(std::string(VQ_SOURCE_DIR) + "/docs/components.md"))
-      << "docs/components.md is out of date: cmake --build --preset default --target components-doc";
 }
 
 TEST_F(Runner, SavesAndPreferencesSurviveARestart) {
@@ -312,59 +239,6 @@ TEST_F(Runner, PreferencesThatCannotBeReadAreKeptAsideAndTheRunStarts) {
   EXPECT_EQ(Read(data / "preferences.json.corrupt-1"), bad);
 }
 
-TEST_F(Runner, TraceWritesTheChosenValuesEveryKFramesAsJsonLines) {
-  const std::string trace = (dir / "t.jsonl").string();
-  const std::string items =
-      "timeScale, global:2,local:99,TOVELANDRA:position,TOVELANDRA:WaypointWalker._duration,"
-      "TOVELANDRA:WaypointWalker.enabled,TOVELANDRA:localScale,Ghost,Ghost:WaypointWalker";
-  ASSERT_EQ(RunCli({"run", kDemo, "--input", kDemoInput, "--frames", "90", "--trace-every", "30", "--trace", items,
-                    "--trace-out", trace, "--report", (dir / "r.json").string()}),
-            0)
-      << lastError;
-  std::vector<nlohmann::json> lines;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-  ASSERT_EQ(lines.size(), 3u);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const nlohmann::json& l = lines[i];
-    EXPECT_EQ(l["frame"], 30 * int(i + 1));
-    EXPECT_NEAR(l["time"].get<double>(), 0.5 * double(i + 1), 1e-9);
-    EXPECT_EQ(l["timeScale"], 1.0);
-    EXPECT_EQ(l["global:2"], false);
-    EXPECT_TRUE(l["local:99"].is_null());
-    EXPECT_EQ(l["TOVELANDRA:position"].size(), 3u);
-    EXPECT_EQ(l["TOVELANDRA:WaypointWalker._duration"], 1.5);
-    EXPECT_EQ(l["TOVELANDRA:WaypointWalker.enabled"], true);
-    EXPECT_EQ(l["TOVELANDRA:localScale"], nlohmann::json({1.0, 1.0, 1.0}));
-    EXPECT_TRUE(l["Ghost"].is_null());
-    EXPECT_TRUE(l["Ghost:WaypointWalker"].is_null());
-  }
-  // The walker starts for the gate at 0.5 s: she has moved by the last line.
-  EXPECT_NE(lines[2]["TOVELANDRA:position"], lines[0]["TOVELANDRA:position"]);
-
-  struct Bad {
-    std::vector<std::string> args;
-    std::string expected;
-  };
-  const std::vector<Bad> bad = {
-      {{"--trace", "TOVELANDRA:Nope.x", "--trace-out", trace}, "unknown component type 'Nope'"},
-      {{"--trace", "timeScale,,scene", "--trace-out", trace}, "an empty item"},
-      {{"--trace", "global:two", "--trace-out", trace}, "'global:two': a variable is named by its id"},
-      {{"--trace", "TOVELANDRA:WaypointWalker.", "--trace-out", trace}, "no field name"},
-      {{"--trace", "scene"}, "--trace needs --trace-out"},
-      {{"--trace-out", trace}, "--trace-out needs --trace"},
-      {{"--trace", "scene", "--trace-out", trace, "--trace-every", "0"}, "--trace-every must be 1 to 10000000"},
-      {{"--trace", "scene", "--trace-out", "-", "--report", "-"}, "standard output carries the report"},
-      {{"--trace", "scene", "--trace-out", (dir / "no" / "such" / "t.jsonl").string()}, "cannot be written"},
-  };
-  for (const Bad& b : bad) {
-    std::vector<std::string> args = {"run", kDemo, "--frames", "1"};
-    args.insert(args.end(), b.args.begin(), b.args.end());
-    EXPECT_EQ(RunCli(args), 2) << b.expected;
-    EXPECT_NE(lastError.find(b.expected), std::string::npos) << lastError;
-  }
-}
-
 TEST_F(Runner, CheckAcceptsTheDemo) {
   EXPECT_EQ(RunCli({"check", kDemo}), 0) << lastError;
   // A folder stands for its game.json.
@@ -394,74 +268,6 @@ TEST_F(Runner, StrictRunsFailOnErrorLinesAfterWritingTheReport) {
   EXPECT_NE(lastError.find("the run logged 1 error line(s)"), std::string::npos) << lastError;
   EXPECT_TRUE(fs::exists(out));
   EXPECT_EQ(RunCli({"run", kDemo, "--frames", "3", "--strict"}), 0) << lastError;  // a clean run passes
-}
-
-TEST_F(Runner, CheckRefusesNamesAndIdsThatBreakTheStory) {
-  // A two-scene game; each case puts one mistake into the first scene's action list.
-  const std::string game = R"({"scenes": ["a.scene.json", "b.scene.json"],
-      "globals": [{"id": 1, "type": "int"}, {"id": 30, "type": "int"}],
-      "speech": [{"id": 10, "text": "Hello"}],
-      "assets": [{"type": "Menu", "name": "Pause"}]})";
-  Write("b.scene.json", R"({"objects": []})");
-  auto scene = [](const std::string& action) {
-    return R"({"locals": [{"id": 1, "type": "int"}, {"id": 2, "type": "int"}],
-        "objects": [{"name": "Lists", "children": [{"name": "Story", "components": [
-          {"type": "ActionList", "fields": {"actions": [)" + action + "]}}]}]}]}";
-  };
-  struct Case {
-    std::string action;
-    std::string expected;  // in standard error; empty: the check passes
-  };
-  const std::string where = "a.scene.json: /objects/0/children/0/components/0/fields/actions/0/fields/";
-  const std::vector<Case> cases = {
-      {R"({"type": "ActionChangeScene", "fields": {"scene": "b"}})", ""},
-      {R"({"type": "ActionChangeScene", "fields": {"scene": "c"}})",
-       where + "scene (object 'Lists/Story', component 'ActionChangeScene', field 'scene'): no scene named \"c\""},
-      {R"({"type": "ActionSetVariable", "fields": {"variable": 31, "value": 1}})",
-       "field 'variable'): no global variable 31 (the game declares 1, 30)"},
-      {R"({"type": "ActionSetVariable", "fields": {"scope": "Local", "variable": 3, "value": 1}})",
-       "no local variable 3 (the scene 'a' declares 1, 2)"},
-      {R"({"type": "ActionSetVariable", "fields": {"scope": "Local", "variable": 2, "value": 1}})", ""},
-      {R"({"type": "ActionCheckVariable", "fields": {"variable": 2, "byPosition": true}})",
-       "no global variable at position 2 (the game declares 2)"},
-      {R"({"type": "ActionSpeech", "fields": {"lineID": 11}})", "field 'lineID'): no speech line 11"},
-      {R"({"type": "ActionSpeech", "fields": {"lineID": 10}})", ""},
-      {R"({"type": "ActionMenu", "fields": {"menu": "Paws"}})", "no menu named \"Paws\" (the game has: Pause)"},
-      {R"({"type": "ActionLog", "fields": {"text": "tickets {global:1"}})", "a placeholder is not closed: \"{global:1\""},
-      {R"({"type": "ActionLog", "fields": {"text": "{globl:1}"}})", "unknown placeholder \"{globl:1}\""},
-      {R"({"type": "ActionLog", "fields": {"text": "{local:9} of {global:30}"}})", "no local variable 9"},
-      {R"({"type": "ActionCheckVariable", "fields": {"variable": 1, "ifTrue": "Story", "ifFalse": "Lists/Story"}})", ""},
-      {R"({"type": "ActionCheckVariable", "fields": {"variable": 1, "ifTrue": "Stroy"}})",
-       "field 'ifTrue'): no action list named \"Stroy\" (neither a list asset nor an object with an ActionList in the scene 'a')"},
-  };
-  for (const Case& c : cases) {
-    const std::string file = Write("game.json", game);
-    Write("a.scene.json", scene(c.action));
-    const int rc = RunCli({"check", file});
-    if (c.expected.empty()) {
-      EXPECT_EQ(rc, 0) << c.action << "\n" << lastError;
-    } else {
-      EXPECT_EQ(rc, 2) << c.action;
-      EXPECT_NE(lastError.find(c.expected), std::string::npos) << c.action << "\n" << lastError;
-    }
-  }
-  // The cabinet's own needs: locals 1 and 2 in its scene, global 30.
-  Write("a.scene.json", R"({"locals": [{"id": 1, "type": "int"}], "objects": [{"name": "Cabinet", "components": [
-      {"type": "Whackalogic"}]}]})");
-  EXPECT_EQ(RunCli({"check", Write("game.json", game)}), 2);
-  EXPECT_NE(lastError.find("(object 'Cabinet', component 'Whackalogic'): no local variable 2 (the scene 'a' declares 1)"),
-            std::string::npos) << lastError;
-  // A misspelt top-level key of a game file.
-  for (const char* key : {"startscene", "sceens"}) {
-    EXPECT_EQ(RunCli({"check", Write("game.json", R"({"scenes": ["b.scene.json"], ")" + std::string(key) + R"(": 1})")}), 2);
-    EXPECT_NE(lastError.find("game.json: /" + std::string(key) + ": unknown key \"" + key + "\" in a game file"),
-              std::string::npos) << lastError;
-  }
-}
-
-TEST_F(Runner, ShippedGamesPassTheCheck) {
-  for (const char* game : {"/scenes/demo/game.json", "/scenes/walkway/game.json", "/scenes/library/showcase.scene.json"})
-    EXPECT_EQ(RunCli({"check", std::string(VQ_SOURCE_DIR) + game}), 0) << game << "\n" << lastError;
 }
 
 TEST_F(Runner, ScriptsCallOperationsWithJsonArguments) {
@@ -576,21 +382,6 @@ TEST(DataFolder, EachGameHasItsOwnAndItsNameStaysInsideIt) {
   ::unsetenv("XDG_DATA_HOME");
 }
 
-TEST(Summary, RoundsNumbersForPeople) {
-  const nlohmann::json report = {{"frames", 3},   {"time", 0.05},       {"gameTime", 0.05}, {"scene", "S"},
-                                 {"gameState", "Normal"}, {"timeScale", double(0.15f)},
-                                 {"globals", {{"3", double(0.15f)}, {"4", {double(0.1f), 2}}}},
-                                 {"locals", nlohmann::json::object()}, {"log", nlohmann::json::array()},
-                                 {"objects", nlohmann::json::array()}};
-  const std::string s = app::Summary(report);
-  EXPECT_NE(s.find("time scale 0.15\n"), std::string::npos) << s;
-  EXPECT_NE(s.find(" 3=0.15 4=[0.1, 2]"), std::string::npos) << s;
-}
-
-}  // namespace
-
-namespace {
-
 TEST_F(Runner, ARecordedSessionGivesTheRunItsFrameRateAndLengthUnlessTheCommandLineDoes) {
   const std::string script = Write("session.input", "#@ seed 9\n#@ fps 30\n#@ frames 45\n0.5 action InteractionA\n");
   struct Case {
@@ -614,10 +405,6 @@ TEST_F(Runner, ARecordedSessionGivesTheRunItsFrameRateAndLengthUnlessTheCommandL
     EXPECT_NEAR(report["time"].get<double>(), c.time, 1e-9) << testing::PrintToString(c.options);
   }
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(Runner, TheDemosLanguageMenuIsWorkedWithTheMouseAndTouches) {
   // The language menu's arrows where the renderer draws them (canvas centre
@@ -644,63 +431,6 @@ TEST_F(Runner, TheDemosLanguageMenuIsWorkedWithTheMouseAndTouches) {
     for (const auto& o : report["objects"])
       if (o["path"] == "FirstLaunch/LanguageSelect/Language/Value") shown = o["components"]["TextLabel"]["text"];
     EXPECT_EQ(shown, cases[i].language) << cases[i].script;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(Runner, TheScreenEffectsDemoShowsEachLookAndSplitsTheScreen) {
-  const std::string game = std::string(VQ_SOURCE_DIR) + "/scenes/demo/game.json";
-  const std::string gallery = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects/gallery.input";
-  const std::string out = (dir / "r.json").string();
-  ASSERT_EQ(RunCli({"run", game, "--scene", "EffectsGallery", "--input", gallery, "--seconds", "11", "--report", out}), 0)
-      << lastError;
-  auto report = nlohmann::json::parse(Read(out));
-  std::vector<std::string> shown;
-  for (const auto& line : report["log"])
-    if (line["text"].get<std::string>().rfind("The gallery", 0) == 0) shown.push_back(line["text"]);
-  EXPECT_EQ(shown, (std::vector<std::string>{"The gallery shows: The tape glitch.", "The gallery shows: The second glitch.",
-                                             "The gallery shows: Colour bleeding.", "The gallery shows: The tube.",
-                                             "The gallery shows: The TV camera: grain lowered.",
-                                             "The gallery has shown every look."}));
-  // The frames of the looks differ from one another.
-  const fs::path frames = dir / "frames";
-  {
-    std::vector<std::string> args = {"vellquarin", "render", game,     "--scene",  "EffectsGallery", "--input", gallery,
-                                      "--every",    "120",    "--frames", "600",   "--out",          frames.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStdout();
-    const int rc = app::RenderCommand(int(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(rc, 0);
-  }
-  std::vector<std::string> pictures;
-  for (int frame = 120; frame <= 600; frame += 120) pictures.push_back(Read(frames / fmt::format("frame_{:06d}.png", frame)));
-  for (size_t i = 0; i < pictures.size(); ++i) {
-    EXPECT_FALSE(pictures[i].empty()) << i;
-    for (size_t j = i + 1; j < pictures.size(); ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
-  }
-
-  // Apart (2.1 s in) the second camera is on; together again (5.3 s in) it is off.
-  const std::string split = std::string(VQ_SOURCE_DIR) + "/scenes/demo/effects/split_screen.input";
-  struct Case {
-    const char* seconds;
-    bool apart;
-  };
-  for (const Case c : {Case{"2.1", true}, Case{"5.3", false}}) {
-    ASSERT_EQ(RunCli({"run", game, "--scene", "SplitScreen", "--input", split, "--seconds", c.seconds, "--report", out}), 0)
-        << lastError;
-    report = nlohmann::json::parse(Read(out));
-    bool found = false;
-    for (const auto& o : report["objects"])
-      if (o["path"] == "SplitScreen Camera 2") {
-        found = true;
-        EXPECT_EQ(o["active"].get<bool>(), c.apart) << c.seconds;
-      }
-    EXPECT_TRUE(found);
   }
 }
 

@@ -1,5 +1,9 @@
 // The module spawner: modules in their order at their interval, and an empty list.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "src/world/module_spawner.h"
 #include "tests/src/world/street_fixture.h"
 
