@@ -7,6 +7,8 @@
 #include "platform/engine/audio/audio.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log.h"
+#include "platform/framework/runtime.h"
+#include "tests/support/temp_game.h"
 #include "tests/support/test_scene.h"
 
 using namespace engine;
@@ -251,4 +253,31 @@ TEST_F(AudioMixerTest, MixerTimeIsGameTimeUnlessUnscaled) {
   Seconds(0.5);
   EXPECT_EQ(Value(*master, "MusicVol"), 0.f);
   EXPECT_NEAR(Value(*menu, "Vol"), -40.f, 1e-3f);
+}
+
+TEST(AudioFiles, CheckRefusesAMissingOrUndecodableFileNamingTheFileAndField) {
+  struct Case {
+    const char* file;
+    const char* contents;  // null: not written
+    const char* reason;
+  } cases[] = {
+      {"missing.wav", nullptr, "there is no such file"},
+      {"fox.wav", "not sound at all", "neither a WAVE nor an Ogg Vorbis"},
+      {"../outside.wav", nullptr, "leads outside the game's folder"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempGame game;
+    if (c.contents) game.Write(c.file, c.contents);
+    game.Write("s.scene.json", R"({"scene": "S", "objects": []})");
+    const auto target = game.Write("game.json", std::string(R"({"scenes": ["s.scene.json"], "assets": [
+        {"type": "AudioClip", "name": "Bark", "fields": {"file": ")") + c.file + R"("}}]})");
+    framework::Runtime runtime;
+    engine::Diagnostics errors;
+    EXPECT_FALSE(runtime.Load(target, errors)) << c.file;
+    ASSERT_FALSE(errors.empty()) << c.file;
+    const std::string text = errors[0].Text();
+    EXPECT_NE(text.find("game.json"), std::string::npos) << text;
+    EXPECT_NE(text.find("field 'file'"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+  }
 }
