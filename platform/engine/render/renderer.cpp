@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/scene_object.h"
@@ -36,13 +37,13 @@ namespace {
 }
 
 // 0..1 to 0..255, rounded half up (no library call: it runs per fragment).
-[[gnu::always_inline]] inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+[[gnu::always_inline]] inline int ToByte(float v) { return ByteFromUnit(v); }
 
 // byte / 255 for every byte.
 const struct ByteToFloat {
   float values[256];
   ByteToFloat() {
-    for (int i = 0; i < 256; ++i) values[i] = float(i) / 255.f;
+    for (int i = 0; i < 256; ++i) values[i] = UnitFromByte(i);
   }
   float operator[](int i) const { return values[i]; }
 } kByteToFloat;
@@ -56,16 +57,89 @@ const struct ByteToFloat {
   dst[3] = uint8_t(a + Mul255(dst[3], inv));
 }
 
+// Four bytes as one word and back, whatever the machine's byte order.
+[[gnu::always_inline]] inline uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+[[gnu::always_inline]] inline void Store4(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint32_t Word(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  const uint8_t px[4] = {r, g, b, a};
+  return Load4(px);
+}
+
+// Every pixel of the picture made opaque (its colour kept).
+void MakeOpaque(Image& image) {
+  const uint32_t alpha = Word(0, 0, 0, 255);
+  uint8_t* p = image.rgba.data();
+  const size_t n = image.rgba.size() / 4;
+  for (size_t i = 0; i < n; ++i) Store4(p + i * 4, Load4(p + i * 4) | alpha);
+}
+
+// Where each row of a picture is clear, opaque, or in between: the rows of an
+// unturned quad skip the clear runs, copy the opaque ones and blend the rest.
+struct TexelRuns {
+  struct Run {
+    int begin = 0, end = 0;  // picture columns [begin, end), none of them clear
+    bool opaque = false;     // all of alpha 255 (else none of alpha 0 or 255)
+  };
+  std::vector<uint32_t> rowStart;  // the runs of row y: [rowStart[y], rowStart[y + 1])
+  std::vector<Run> runs;
+};
+
+TexelRuns FindRuns(const Pixels& p) {
+  TexelRuns t;
+  t.rowStart.reserve(size_t(p.height) + 1);
+  for (int y = 0; y < p.height; ++y) {
+    t.rowStart.push_back(uint32_t(t.runs.size()));
+    const uint8_t* row = p.rgba.data() + size_t(y) * size_t(p.width) * 4;
+    for (int x = 0; x < p.width;) {
+      const uint8_t a = row[size_t(x) * 4 + 3];
+      if (a == 0) {
+        ++x;
+        continue;
+      }
+      const bool opaque = a == 255;
+      const int begin = x;
+      while (x < p.width && row[size_t(x) * 4 + 3] != 0 && (row[size_t(x) * 4 + 3] == 255) == opaque) ++x;
+      t.runs.push_back({begin, x, opaque});
+    }
+  }
+  t.rowStart.push_back(uint32_t(t.runs.size()));
+  return t;
+}
+
 // -------------------------------------------------------- per-engine state
 
-// What a renderer keeps between frames of one engine: render textures and
-// the movie-blur history of each camera.
+// What a renderer keeps between frames of one engine: render textures, the
+// movie-blur history of each camera, and the texel runs of the pictures drawn.
 class RenderState : public EngineService {
  public:
   explicit RenderState(Engine&) {}
   std::map<std::string, Image, std::less<>> textures;
   std::map<uint64_t, Image> history;  // by camera id key
   int64_t texturesFrame = -1;  // frame whose drawing filled `textures`
+
+  // The runs of a decoded picture, found on first use. Pictures are never
+  // changed once decoded; an entry whose picture is gone is dropped (another
+  // picture may come to lie at its address).
+  const TexelRuns* RunsOf(const std::shared_ptr<const Pixels>& pixels) {
+    if (!pixels) return nullptr;
+    auto it = runs_.find(pixels.get());
+    if (it != runs_.end() && !it->second.pixels.expired()) return &it->second.runs;
+    if (it != runs_.end()) runs_.erase(it);
+    if (runs_.size() >= 256)
+      for (auto i = runs_.begin(); i != runs_.end();) i = i->second.pixels.expired() ? runs_.erase(i) : std::next(i);
+    return &runs_.emplace(pixels.get(), Cached{pixels, FindRuns(*pixels)}).first->second.runs;
+  }
+
+ private:
+  struct Cached {
+    std::weak_ptr<const Pixels> pixels;
+    TexelRuns runs;
+  };
+  std::unordered_map<const Pixels*, Cached> runs_;
 };
 
 // ------------------------------------------------------------- drawing
@@ -78,6 +152,7 @@ struct Source {
   bool premultiplied = false;       // render textures are
   bool circle = false;              // placeholder shape
   Color color = Color::White();     // placeholder colour
+  const TexelRuns* runs = nullptr;  // of the whole picture; null: not known
 };
 
 // Which part of the quad shows (a filled interface image).
@@ -126,6 +201,7 @@ struct DrawOptions {
   float alpha = 1.f;
   bool flipX = false, flipY = false;
   const ShaderProgram* program = nullptr;  // null: the texel as it is
+  TexelProgram texels = nullptr;           // the program's texel form, if it has one
   const Material* material = nullptr;
   const NamedValues<float>* globals = nullptr;
   double time = 0.0;
@@ -142,6 +218,158 @@ std::vector<Fragment>& scratchRow() {
 std::vector<int>& scratchRowX() {
   thread_local std::vector<int> rowX;
   return rowX;
+}
+
+// Narrows [xa, xb) to the columns of a row where base + (x + 0.5 - ox) * step
+// can lie in [0, 1) (one pixel of slack either way; each pixel is still
+// tested exactly); x0, x1 are the quad's bounds.
+inline void NarrowColumns(float base, float step, float ox, int x0, int x1, int& xa, int& xb) {
+  if (step == 0.f) {
+    if (base < 0.f || base >= 1.f) xb = xa;
+    return;
+  }
+  float lo = (0.f - base) / step + ox - 0.5f, hi = (1.f - base) / step + ox - 0.5f;
+  if (lo > hi) std::swap(lo, hi);
+  // A near-zero step (a quad turned by a right angle) gives bounds far
+  // outside the picture: clamp before making whole numbers of them.
+  lo = std::clamp(lo, float(x0) - 2.f, float(x1) + 2.f);
+  hi = std::clamp(hi, float(x0) - 2.f, float(x1) + 2.f);
+  xa = std::max(xa, int(std::floor(lo)) - 1);
+  xb = std::min(xb, int(std::ceil(hi)) + 2);
+}
+
+std::vector<int>& scratchInts(int which) {
+  thread_local std::vector<int> lists[2];
+  return lists[which];
+}
+std::vector<uint8_t>& scratchBytes(int which) {
+  thread_local std::vector<uint8_t> lists[2];
+  return lists[which];
+}
+
+// An unturned quad of a picture (no fill, mask or premultiplied source;
+// no program or one with a texel form). Along a row the texel column steps
+// in 32.32 fixed point from the pixel centres, the same for every row, so
+// the column of each pixel is worked out once a quad; the texel row then
+// goes by runs: clear runs are skipped, opaque untinted ones copied (or, on
+// a row showing the same texel row as the one above, copied from it) and
+// the rest blended. A texel program shades each texel of the row once.
+// Draws exactly what the pixel-by-pixel sampling draws.
+void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOptions& o, int x0, int x1, int y0,
+                  int y1, float iux, float ivy, int ta, int tr, int tg, int tb) {
+  const bool plainTint = ta == 255 && tr == 255 && tg == 255 && tb == 255;
+  // u's row part is 0 for an unturned quad: the columns are the same on every row.
+  int xa = x0, xb = x1;
+  NarrowColumns(0.f, iux, q.ox, x0, x1, xa, xb);
+  if (xa >= xb) return;
+  const double step = double(iux) * double(src.width);
+  int64_t col = int64_t(std::llround((double(xa) + 0.5 - double(q.ox)) * step * 4294967296.0));
+  const int64_t colStep = int64_t(std::llround(step * 4294967296.0));
+  const int64_t colEnd = int64_t(src.width) << 32;
+  const int lastX = src.width - 1;
+  // The texel column (flips applied) of each pixel drawn, from column xs on.
+  std::vector<int>& cols = scratchInts(0);
+  cols.clear();
+  int xs = xa;
+  for (int x = xa; x < xb; ++x, col += colStep) {
+    if (col < 0 || col >= colEnd) {
+      if (!cols.empty()) break;  // the columns inside the picture are one stretch
+      continue;
+    }
+    if (cols.empty()) xs = x;
+    const int c = int(col >> 32);
+    cols.push_back(o.flipX ? lastX - c : c);
+  }
+  if (cols.empty()) return;
+  const int n = int(cols.size());
+  const bool rising = cols.front() <= cols.back();
+  const int cmin = std::min(cols.front(), cols.back()), cmax = std::max(cols.front(), cols.back());
+  // below[c]: how many pixels show a texel column before c. The pixels of
+  // the texel columns [c0, c1) are then one stretch, found without a search.
+  std::vector<int>& below = scratchInts(1);
+  below.assign(size_t(src.width) + 1, 0);
+  for (const int c : cols) ++below[size_t(c) + 1];
+  for (int c = 0; c < src.width; ++c) below[size_t(c) + 1] += below[size_t(c)];
+  const auto pixelsOf = [&](int c0, int c1, int& i0, int& i1) {
+    if (rising) i0 = below[size_t(c0)], i1 = below[size_t(c1)];
+    else i0 = n - below[size_t(c1)], i1 = n - below[size_t(c0)];
+  };
+
+  // A texel program's row, shaded and premultiplied, for the texel columns cmin..cmax.
+  std::vector<uint8_t>& shaded = scratchBytes(0);
+  std::vector<uint8_t>& shown = scratchBytes(1);
+  if (o.texels) {
+    shaded.resize(size_t(cmax - cmin + 1) * 4);
+    shown.resize(size_t(cmax - cmin + 1));
+  }
+  int shadedRow = -1;
+
+  const TexelRuns::Run whole{src.x, src.x + src.width, false};
+  const float srcH = float(src.height);
+  int lastRow = -1, lastY = -1;
+  for (int y = y0; y < y1; ++y) {
+    const float py = float(y) + 0.5f - q.oy;
+    float v = py * ivy;
+    if (v < 0.f || v >= 1.f) continue;
+    if (o.flipY) v = 1.f - v;
+    const int sy = src.y + std::min(int((1.f - v) * srcH), src.height - 1);
+    const uint8_t* texRow = src.pixels + size_t(sy) * size_t(src.stride) + size_t(src.x) * 4;
+    uint8_t* out = target.at(xs, y);
+    const bool asAbove = sy == lastRow && y == lastY + 1;
+    lastRow = sy, lastY = y;
+    if (o.texels && sy != shadedRow) {
+      shadedRow = sy;
+      for (int c = cmin; c <= cmax; ++c) {
+        const uint8_t* t = texRow + size_t(c) * 4;
+        uint8_t* f = &shaded[size_t(c - cmin) * 4];
+        int r = t[0], g = t[1], b = t[2], a = t[3];
+        if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+        f[0] = uint8_t(r), f[1] = uint8_t(g), f[2] = uint8_t(b), f[3] = uint8_t(a);
+        shown[size_t(c - cmin)] = a != 0;
+      }
+      o.texels({shaded.data(), cmax - cmin + 1, o.material, o.globals, o.time});
+      for (int k = 0; k <= cmax - cmin; ++k) {
+        uint8_t* f = &shaded[size_t(k) * 4];
+        const int a = shown[size_t(k)] ? f[3] : 0;
+        f[0] = uint8_t(Mul255(f[0], a)), f[1] = uint8_t(Mul255(f[1], a)), f[2] = uint8_t(Mul255(f[2], a)), f[3] = uint8_t(a);
+      }
+    }
+    const TexelRuns::Run* run = &whole;
+    const TexelRuns::Run* runEnd = run + 1;
+    if (src.runs) {
+      run = src.runs->runs.data() + src.runs->rowStart[size_t(sy)];
+      runEnd = src.runs->runs.data() + src.runs->rowStart[size_t(sy) + 1];
+    }
+    for (; run != runEnd; ++run) {
+      const int c0 = std::max(run->begin - src.x, cmin), c1 = std::min(run->end - src.x, cmax + 1);
+      if (c0 >= c1) continue;
+      int i0 = 0, i1 = 0;
+      pixelsOf(c0, c1, i0, i1);
+      if (i0 >= i1) continue;
+      uint8_t* d = out + size_t(i0) * 4;
+      if (o.texels) {
+        // Premultiplied over; a texel left clear adds nothing.
+        for (int i = i0; i < i1; ++i, d += 4) {
+          const uint8_t* f = &shaded[size_t(cols[size_t(i)] - cmin) * 4];
+          Over(d, f[0], f[1], f[2], f[3]);
+        }
+      } else if (run->opaque && plainTint) {
+        if (asAbove) {
+          std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
+        } else {
+          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(texRow + size_t(cols[size_t(i)]) * 4));
+        }
+      } else {
+        // Straight alpha over (a texel whose tinted alpha is 0 adds nothing).
+        for (int i = i0; i < i1; ++i, d += 4) {
+          const uint8_t* t = texRow + size_t(cols[size_t(i)]) * 4;
+          int r = t[0], g = t[1], b = t[2], a = t[3];
+          if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+          Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+        }
+      }
+    }
+  }
 }
 
 // Nearest-texel sampling, so pictures stay crisp and the same bytes come out everywhere.
@@ -172,6 +400,10 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
   if (!src.pixels && pa == 0) return;
 
   const bool simple = src.pixels && !src.premultiplied && !fill && !masked && iuy == 0.f && ivx == 0.f;
+  if (simple && (!o.program || o.texels)) {
+    DrawUnturned(target, q, src, o, x0, x1, y0, y1, iux, ivy, ta, tr, tg, tb);
+    return;
+  }
   const bool copyOpaque = plainTint && !o.program;
   std::vector<Fragment>& row = scratchRow();
   std::vector<int>& rowX = scratchRowX();
@@ -187,23 +419,8 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
     // The columns where u and v can lie in 0..1 (one pixel of slack either
     // way; each pixel is still tested exactly).
     int xa = x0, xb = x1;
-    const auto narrow = [&](float base, float step) {
-      // base + (x + 0.5 - ox) * step in [0, 1)
-      if (step == 0.f) {
-        if (base < 0.f || base >= 1.f) xb = xa;
-        return;
-      }
-      float lo = (0.f - base) / step + q.ox - 0.5f, hi = (1.f - base) / step + q.ox - 0.5f;
-      if (lo > hi) std::swap(lo, hi);
-      // A near-zero step (a quad turned by a right angle) gives bounds far
-      // outside the picture: clamp before making whole numbers of them.
-      lo = std::clamp(lo, float(x0) - 2.f, float(x1) + 2.f);
-      hi = std::clamp(hi, float(x0) - 2.f, float(x1) + 2.f);
-      xa = std::max(xa, int(std::floor(lo)) - 1);
-      xb = std::min(xb, int(std::ceil(hi)) + 2);
-    };
-    narrow(uy, iux);
-    narrow(vy, ivx);
+    NarrowColumns(uy, iux, q.ox, x0, x1, xa, xb);
+    NarrowColumns(vy, ivx, q.ox, x0, x1, xa, xb);
     uint8_t* out = target.at(0, y);
     if (simple) {
       // Not turned, plain texels: v (and so the texel row) is the same along the row.
@@ -382,6 +599,9 @@ Source SourceOf(const Sprite& sprite, RenderState& state) {
     s.pixels = p->rgba.data();
     s.stride = p->width * 4;
     s = {s.pixels, s.stride, r.x, r.y, r.width, r.height, false, false, Color::White()};
+    // The shared picture behind image(), whose runs are kept.
+    const std::shared_ptr<const Pixels>& shared = sprite.sheet ? sprite.sheet->file.pixels : sprite.file.pixels;
+    if (shared.get() == p) s.runs = state.RunsOf(shared);
     return s;
   }
   s.circle = sprite.shape == SpriteShape::circle;
@@ -429,8 +649,9 @@ int SortingLayerIndex(std::string_view name) {
 // no program for the object's tag, or the program draws nothing at the
 // global floats and material as they are.
 const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, const NamedValues<float>* globals,
-                                bool& drawn) {
+                                bool& drawn, TexelProgram& texels) {
   drawn = true;
+  texels = nullptr;
   const Material* m = renderer.currentMaterial();
   const Shader* own = m ? m->shader.get() : nullptr;
   if (const Shader* replacement = camera.replacementShader()) {
@@ -439,11 +660,14 @@ const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, 
     if (value.empty() && tag == ShaderPrograms::kRenderTypeTag) value = ShaderPrograms::kDefaultRenderType;
     const ShaderProgram* p = ShaderPrograms::Find(replacement->name, value);
     if (!p || ShaderPrograms::Hidden(replacement->name, globals, m)) drawn = false;
+    if (p) texels = ShaderPrograms::FindTexels(replacement->name, value);
     return p;
   }
   if (!own || own->name == Renderer::kDefaultShader) return nullptr;
-  const ShaderProgram* p = ShaderPrograms::Find(own->name, ShaderPrograms::RenderTypeOf(own));
+  const std::string type = ShaderPrograms::RenderTypeOf(own);
+  const ShaderProgram* p = ShaderPrograms::Find(own->name, type);
   if (p && ShaderPrograms::Hidden(own->name, globals, m)) drawn = false;
+  if (p) texels = ShaderPrograms::FindTexels(own->name, type);
   return p;
 }
 
@@ -549,7 +773,8 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
       bool drawn = true;
-      const ShaderProgram* program = ProgramFor(camera, r, globals ? &globals->floats : nullptr, drawn);
+      TexelProgram texels = nullptr;
+      const ShaderProgram* program = ProgramFor(camera, r, globals ? &globals->floats : nullptr, drawn, texels);
       if (!drawn) continue;
       Quad q;
       float depth = 0;
@@ -559,6 +784,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
       o.flipX = r.flipX;
       o.flipY = r.flipY;
       o.program = program;
+      o.texels = texels;
       o.material = r.currentMaterial();
       o.globals = globals ? &globals->floats : nullptr;
       o.time = engine.gameTime();
@@ -645,19 +871,15 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   if (overBlack && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
       view.viewport.y1 == target.height && layer.width == target.width && layer.height == target.height) {
     std::swap(layer.rgba, target.rgba);
-    for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+    MakeOpaque(target);
     return;
   }
+  // Premultiplied over for every pixel: an opaque one replaces what is
+  // below and a clear one leaves it, so no pixel needs a test.
   for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
     const uint8_t* s = layer.at(view.viewport.x0, y);
     uint8_t* d = target.at(view.viewport.x0, y);
-    for (int x = view.viewport.x0; x < view.viewport.x1; ++x, s += 4, d += 4) {
-      if (s[3] == 255) {
-        d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
-      } else if (s[3] != 0 || s[0] || s[1] || s[2]) {
-        Over(d, s[0], s[1], s[2], s[3]);
-      }
-    }
+    for (int x = view.viewport.x0; x < view.viewport.x1; ++x, s += 4, d += 4) Over(d, s[0], s[1], s[2], s[3]);
   }
 }
 
@@ -743,9 +965,11 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   if (target.empty()) target.Resize(Screen::width(), Screen::height());
   RenderState& state = engine.Service<RenderState>();
   // The screen starts black.
-  for (size_t i = 0; i < target.rgba.size(); i += 4) {
-    target.rgba[i] = target.rgba[i + 1] = target.rgba[i + 2] = 0;
-    target.rgba[i + 3] = 255;
+  {
+    const uint32_t black = Word(0, 0, 0, 255);
+    uint8_t* p = target.rgba.data();
+    const size_t n = target.rgba.size() / 4;
+    for (size_t i = 0; i < n; ++i) Store4(p + i * 4, black);
   }
 
   std::vector<const Camera*> cameras;
@@ -789,7 +1013,7 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   for (const Canvas* canvas : canvases)
     if (!canvas->renderCamera) DrawCanvas(*canvas, target, screen, state);
 
-  for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+  MakeOpaque(target);
 }
 
 }  // namespace
