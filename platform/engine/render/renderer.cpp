@@ -202,6 +202,7 @@ struct DrawOptions {
   bool flipX = false, flipY = false;
   const ShaderProgram* program = nullptr;  // null: the texel as it is
   TexelProgram texels = nullptr;           // the program's texel form, if it has one
+  bool ontoClear = false;                  // the target is transparent black under the whole quad
   const Material* material = nullptr;
   const NamedValues<float>* globals = nullptr;
   double time = 0.0;
@@ -347,7 +348,14 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
       pixelsOf(c0, c1, i0, i1);
       if (i0 >= i1) continue;
       uint8_t* d = out + size_t(i0) * 4;
-      if (o.texels) {
+      if (o.texels && o.ontoClear) {
+        // Over transparent black a premultiplied colour stays as it is.
+        if (asAbove) {
+          std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
+        } else {
+          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(&shaded[size_t(cols[size_t(i)] - cmin) * 4]));
+        }
+      } else if (o.texels) {
         // Premultiplied over; a texel left clear adds nothing.
         for (int i = i0; i < i1; ++i, d += 4) {
           const uint8_t* f = &shaded[size_t(cols[size_t(i)] - cmin) * 4];
@@ -785,6 +793,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
       o.flipY = r.flipY;
       o.program = program;
       o.texels = texels;
+      o.ontoClear = !drew;  // the picture is still the transparent black it starts as
       o.material = r.currentMaterial();
       o.globals = globals ? &globals->floats : nullptr;
       o.time = engine.gameTime();

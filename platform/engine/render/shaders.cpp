@@ -1,6 +1,7 @@
 #include "platform/engine/render/shaders.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace engine::render {
@@ -84,15 +85,25 @@ static void ShadeRowBy(const ShadeRow& row, Look look) {
   for (int i = 0; i < row.count; ++i) row.fragments[i] = look(row.fragments[i]);
 }
 
+// Neighbouring texels are often of one colour: the last one shaded is remembered.
 template <class Look>
 static void ShadeTexelsBy(const ShadeTexels& row, Look look) {
+  std::uint8_t lastIn[4] = {0, 0, 0, 0}, lastOut[4] = {0, 0, 0, 0};
+  bool remembered = false;
   for (int i = 0; i < row.count; ++i) {
     std::uint8_t* p = row.rgba + size_t(i) * 4;
+    if (remembered && std::memcmp(p, lastIn, 4) == 0) {
+      std::memcpy(p, lastOut, 4);
+      continue;
+    }
+    std::memcpy(lastIn, p, 4);
     const Fragment f = look(Fragment{UnitFromByte(p[0]), UnitFromByte(p[1]), UnitFromByte(p[2]), UnitFromByte(p[3])});
     p[0] = std::uint8_t(ByteFromUnit(f.r));
     p[1] = std::uint8_t(ByteFromUnit(f.g));
     p[2] = std::uint8_t(ByteFromUnit(f.b));
     p[3] = std::uint8_t(ByteFromUnit(f.a));
+    std::memcpy(lastOut, p, 4);
+    remembered = true;
   }
 }
 
