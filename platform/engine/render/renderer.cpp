@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/engine/core/engine.h"
@@ -687,6 +688,14 @@ uint32_t ParticleHash(uint32_t a, uint32_t b) {
   return h;
 }
 
+// A quad to draw with what it shows and how, and the rows it spans.
+struct QuadDraw {
+  Quad q;
+  Source src;
+  DrawOptions o;
+  float top = 0.f, bottom = 0.f;
+};
+
 class SoftwareBackend : public Backend {
  public:
   void DrawFrame(Engine& engine, Image& target) override;
@@ -699,9 +708,28 @@ class SoftwareBackend : public Backend {
   void DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state);
   void BuildMask(const View& view, Image& layer, RenderState& state);
 
+  // What a component is to a camera, found with casts once per class (a
+  // scene has few classes and many components).
+  enum class Drawn : uint8_t { Nothing, Sprite, Particles, Label };
+  Drawn KindOf(const Component& c);
+
   std::vector<uint8_t> mask_;
   Image layer_;
+  std::vector<QuadDraw> draws_;
+  std::vector<std::pair<const std::type_info*, Drawn>> kinds_;
 };
+
+SoftwareBackend::Drawn SoftwareBackend::KindOf(const Component& c) {
+  const std::type_info* type = &typeid(c);
+  for (const auto& [known, kind] : kinds_)
+    if (known == type) return kind;
+  Drawn kind = Drawn::Nothing;
+  if (dynamic_cast<const SpriteRenderer*>(&c)) kind = Drawn::Sprite;
+  else if (dynamic_cast<const ParticleSystem*>(&c)) kind = Drawn::Particles;
+  else if (dynamic_cast<const Text*>(&c) || dynamic_cast<const TextLabel*>(&c)) kind = Drawn::Label;
+  kinds_.push_back({type, kind});
+  return kind;
+}
 
 void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& state) {
   mask_.assign(size_t(layer.width) * size_t(layer.height), 0);
@@ -751,19 +779,27 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     ++seq;
     if (!o.activeInHierarchy() || !camera.DrawsLayer(o.layer)) return;
     // Sprite renderers, then particle systems, in component order (no list is made).
+    bool others = false;  // particle systems or labels
     for (const auto& owned : o.components()) {
-      const auto* r = dynamic_cast<const SpriteRenderer*>(owned.get());
-      if (!r || !r->enabled() || !r->sprite) continue;
+      const Drawn kind = KindOf(*owned);
+      others = others || kind == Drawn::Particles || kind == Drawn::Label;
+      if (kind != Drawn::Sprite) continue;
+      const auto* r = static_cast<const SpriteRenderer*>(owned.get());
+      if (!r->enabled() || !r->sprite) continue;
       const float depth = view.Local(o.transform().position()).z;
       items.push_back({SortingLayerIndex(r->sortingLayerName), r->sortingOrder, depth, seq, r, nullptr});
       needsMask = needsMask || r->maskInteraction != SpriteMaskInteraction::None;
     }
+    if (!others) return;
     for (const auto& owned : o.components()) {
-      if (const auto* p = dynamic_cast<const ParticleSystem*>(owned.get()); p && p->enabled() && p->particleCount() > 0)
-        items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
-      else if ((dynamic_cast<const Text*>(owned.get()) || dynamic_cast<const TextLabel*>(owned.get())) &&
-               owned->enabled() && !o.GetComponentInParent<Canvas>())
+      const Drawn kind = KindOf(*owned);
+      if (kind == Drawn::Particles) {
+        const auto* p = static_cast<const ParticleSystem*>(owned.get());
+        if (p->enabled() && p->particleCount() > 0)
+          items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
+      } else if (kind == Drawn::Label && owned->enabled() && !o.GetComponentInParent<Canvas>()) {
         worldLabels.push_back(owned.get());
+      }
     }
   });
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -777,6 +813,11 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   const ShaderGlobals* globals = engine.FindService<ShaderGlobals>();
   // Whether anything lands in the camera's picture (a cleared one counts).
   bool drew = camera.clearFlags == CameraClearFlags::SolidColor;
+  // The quads, in drawing order, then drawn band by band of the picture:
+  // each band stays in the cache while every quad over it is drawn, and
+  // every pixel still sees the quads in the same order.
+  std::vector<QuadDraw>& draws = draws_;
+  draws.clear();
   for (const Item& item : items) {
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
@@ -801,7 +842,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         o.mask = &mask_;
         o.maskTest = r.maskInteraction == SpriteMaskInteraction::VisibleInsideMask ? MaskTest::Inside : MaskTest::Outside;
       }
-      DrawQuad(layer, q, SourceOf(*r.sprite.get(), state), o, view.viewport);
+      draws.push_back({q, SourceOf(*r.sprite.get(), state), o});
       drew = true;
     } else if (item.particles) {
       drew = true;
@@ -820,10 +861,24 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         const Vector2 c = view.Pixel(view.Local(at));
         const Vector2 e = view.Pixel(view.Local(at + Vector3(s * 0.5f, s * 0.5f, 0.f)));
         const float hx = std::max(std::abs(e.x - c.x), 0.5f), hy = std::max(std::abs(e.y - c.y), 0.5f);
-        DrawQuad(layer, {c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}, view.viewport);
+        draws.push_back({{c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}});
       }
     }
   }
+  for (QuadDraw& d : draws) {
+    const float ys[4] = {d.q.oy, d.q.oy + d.q.uy, d.q.oy + d.q.vy, d.q.oy + d.q.uy + d.q.vy};
+    d.top = *std::min_element(ys, ys + 4);
+    d.bottom = *std::max_element(ys, ys + 4);
+  }
+  constexpr int kBand = 64;  // rows: 960 pixels by 64 rows is a quarter of a megabyte
+  for (int top = view.viewport.y0; top < view.viewport.y1; top += kBand) {
+    Clip band = view.viewport;
+    band.y0 = top;
+    band.y1 = std::min(top + kBand, view.viewport.y1);
+    for (const QuadDraw& d : draws)
+      if (d.bottom >= float(band.y0) && d.top <= float(band.y1)) DrawQuad(layer, d.q, d.src, d.o, band);
+  }
+
 
   // Text labels on scene objects (outside any canvas), over the scene: one
   // font-size point is a hundredth of a world unit, laid out in the
