@@ -69,17 +69,6 @@ void MovieBlurPass(Image& image, Image& history, float radius, float factor) {
   history = image;
 }
 
-namespace {
-// kClampTable[64 + v] is v clamped to 0..255, for v from -64 to 319.
-const struct ClampTable {
-  uint8_t values[384];
-  ClampTable() {
-    for (int i = 0; i < 384; ++i) values[i] = uint8_t(std::clamp(i - 64, 0, 255));
-  }
-} kClamp;
-const uint8_t* const kClampTable = kClamp.values;
-}  // namespace
-
 void FilmGrainPass(Image& image, float amount, int64_t frame) {
   const int strength = int(std::lround(std::clamp(amount, 0.f, 1.f) * 48.f));
   if (strength <= 0) return;
@@ -102,21 +91,16 @@ void FilmGrainPass(Image& image, float amount, int64_t frame) {
     for (int x0 = 0; x0 < image.width; x0 += kTile) {
       const int end = std::min(image.width - x0, kTile);
       uint8_t* q = p + size_t(x0) * 4;
+      // Premultiplied: the grain is scaled by the pixel's coverage (n * a /
+      // 255; an opaque pixel takes n as it is) and each channel kept within
+      // 0..a. No test per pixel, so the loop vectorises.
       for (int x = 0; x < end; ++x) {
-        // Premultiplied: the grain is scaled by the pixel's coverage (n * a / 255).
         uint8_t* px = q + x * 4;
-        const int a = px[3];
-        if (a == 255) {
-          // Opaque (most of a picture): a table clamps to 0..255.
-          const uint8_t* add = kClampTable + 64 + noise[x];
-          px[0] = add[px[0]], px[1] = add[px[1]], px[2] = add[px[2]];
-          continue;
-        }
-        const int g = (noise[x] * a * 257) >> 16;
-        const int r = px[0] + g, gr = px[1] + g, b = px[2] + g;
-        px[0] = uint8_t(r < 0 ? 0 : r > a ? a : r);
-        px[1] = uint8_t(gr < 0 ? 0 : gr > a ? a : gr);
-        px[2] = uint8_t(b < 0 ? 0 : b > a ? a : b);
+        const int a = px[3], n = noise[x];
+        const int g = a == 255 ? n : (n * a * 257) >> 16;
+        px[0] = uint8_t(std::clamp(px[0] + g, 0, a));
+        px[1] = uint8_t(std::clamp(px[1] + g, 0, a));
+        px[2] = uint8_t(std::clamp(px[2] + g, 0, a));
       }
     }
   }

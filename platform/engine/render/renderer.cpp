@@ -111,6 +111,18 @@ TexelRuns FindRuns(const Pixels& p) {
   return t;
 }
 
+// A premultiplied row laid over another, pixel by pixel ("over" with no
+// test: an opaque pixel replaces, a clear one leaves). Written so the loop vectorises.
+void OverRow(uint8_t* __restrict dst, const uint8_t* __restrict src, int pixels) {
+  for (int i = 0; i < pixels; ++i) {
+    const int inv = 255 - src[i * 4 + 3];
+    for (int c = 0; c < 4; ++c) {
+      const int t = dst[i * 4 + c] * inv + 128;
+      dst[i * 4 + c] = uint8_t(src[i * 4 + c] + ((t + (t >> 8)) >> 8));
+    }
+  }
+}
+
 // -------------------------------------------------------- per-engine state
 
 // What a renderer keeps between frames of one engine: render textures, the
@@ -940,11 +952,8 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   }
   // Premultiplied over for every pixel: an opaque one replaces what is
   // below and a clear one leaves it, so no pixel needs a test.
-  for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
-    const uint8_t* s = layer.at(view.viewport.x0, y);
-    uint8_t* d = target.at(view.viewport.x0, y);
-    for (int x = view.viewport.x0; x < view.viewport.x1; ++x, s += 4, d += 4) Over(d, s[0], s[1], s[2], s[3]);
-  }
+  for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
+    OverRow(target.at(view.viewport.x0, y), layer.at(view.viewport.x0, y), view.viewport.x1 - view.viewport.x0);
 }
 
 }  // namespace
