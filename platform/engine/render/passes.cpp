@@ -69,6 +69,13 @@ void MovieBlurPass(Image& image, Image& history, float radius, float factor) {
   history = image;
 }
 
+namespace {
+// p[i] = clamp(p[i] + add[i], 0, high) over a run of bytes (a loop that vectorises).
+void AddClamped(uint8_t* __restrict p, const int8_t* __restrict add, int bytes, int high) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(std::clamp(int(p[i]) + int(add[i]), 0, high));
+}
+}  // namespace
+
 void FilmGrainPass(Image& image, float amount, int64_t frame) {
   const int strength = int(std::lround(std::clamp(amount, 0.f, 1.f) * 48.f));
   if (strength <= 0) return;
@@ -85,19 +92,40 @@ void FilmGrainPass(Image& image, float amount, int64_t frame) {
     state ^= state << 5;
     n = int((uint64_t(state) * range) >> 32) - strength;
   }
+  // Premultiplied: the grain is scaled by the pixel's coverage (n * a / 255;
+  // an opaque pixel takes n as it is) and each channel kept within 0..a.
+  // A stretch of pixels of one alpha (most of a picture) takes the tile's
+  // noise as bytes (0 on the alpha byte), scaled once for that alpha.
+  const auto grainOf = [](int n, int a) { return a == 255 ? n : (n * a * 257) >> 16; };
+  thread_local std::vector<int8_t> bytes;
+  bytes.resize(tile.size() * 4);
+  int bytesAlpha = -1;  // the alpha `bytes` is scaled for
   for (int y = 0; y < image.height; ++y) {
-    const int* noise = &tile[Hash(uint32_t(y), uint32_t(frame), 0x3C6EF372u) % uint32_t(kTile)];
+    const size_t offset = Hash(uint32_t(y), uint32_t(frame), 0x3C6EF372u) % uint32_t(kTile);
+    const int* noise = &tile[offset];
     uint8_t* p = image.at(0, y);
     for (int x0 = 0; x0 < image.width; x0 += kTile) {
       const int end = std::min(image.width - x0, kTile);
       uint8_t* q = p + size_t(x0) * 4;
-      // Premultiplied: the grain is scaled by the pixel's coverage (n * a /
-      // 255; an opaque pixel takes n as it is) and each channel kept within
-      // 0..a. No test per pixel, so the loop vectorises.
+      const uint8_t alpha = q[3];
+      bool uniform = true;
+      for (int x = 1; x < end; ++x) uniform &= q[x * 4 + 3] == alpha;
+      if (uniform) {
+        if (bytesAlpha != alpha) {
+          bytesAlpha = alpha;
+          for (size_t k = 0; k < tile.size(); ++k) {
+            const int8_t g = int8_t(grainOf(tile[k], alpha));
+            bytes[k * 4] = bytes[k * 4 + 1] = bytes[k * 4 + 2] = g;
+            bytes[k * 4 + 3] = 0;
+          }
+        }
+        AddClamped(q, &bytes[offset * 4], end * 4, alpha);
+        continue;
+      }
       for (int x = 0; x < end; ++x) {
         uint8_t* px = q + x * 4;
-        const int a = px[3], n = noise[x];
-        const int g = a == 255 ? n : (n * a * 257) >> 16;
+        const int a = px[3];
+        const int g = grainOf(noise[x], a);
         px[0] = uint8_t(std::clamp(px[0] + g, 0, a));
         px[1] = uint8_t(std::clamp(px[1] + g, 0, a));
         px[2] = uint8_t(std::clamp(px[2] + g, 0, a));
