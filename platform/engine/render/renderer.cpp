@@ -11,6 +11,7 @@
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/presentation/camera.h"
 #include "platform/engine/presentation/particles.h"
+#include "platform/engine/presentation/post_processing.h"
 #include "platform/engine/presentation/screen.h"
 #include "platform/engine/presentation/sprites.h"
 #include "platform/engine/presentation/ui.h"
@@ -722,7 +723,7 @@ class SoftwareBackend : public Backend {
 
   // What a component is to a camera, found with casts once per class (a
   // scene has few classes and many components).
-  enum class Drawn : uint8_t { Nothing, Sprite, Particles, Label };
+  enum class Drawn : uint8_t { Nothing, Sprite, Particles, Label, Camera, Canvas, Volume };
   Drawn KindOf(const Component& c);
 
   std::vector<uint8_t> mask_;
@@ -739,6 +740,9 @@ SoftwareBackend::Drawn SoftwareBackend::KindOf(const Component& c) {
   if (dynamic_cast<const SpriteRenderer*>(&c)) kind = Drawn::Sprite;
   else if (dynamic_cast<const ParticleSystem*>(&c)) kind = Drawn::Particles;
   else if (dynamic_cast<const Text*>(&c) || dynamic_cast<const TextLabel*>(&c)) kind = Drawn::Label;
+  else if (dynamic_cast<const Camera*>(&c)) kind = Drawn::Camera;
+  else if (dynamic_cast<const Canvas*>(&c)) kind = Drawn::Canvas;
+  else if (dynamic_cast<const PostProcessVolume*>(&c)) kind = Drawn::Volume;
   kinds_.push_back({type, kind});
   return kind;
 }
@@ -1045,9 +1049,29 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
     for (size_t i = 0; i < n; ++i) Store4(p + i * 4, black);
   }
 
+  // The cameras and canvases of the active objects, in scene order, found in one walk.
   std::vector<const Camera*> cameras;
-  for (const Camera* c : engine.FindComponents<Camera>())
-    if (c->enabled()) cameras.push_back(c);
+  std::vector<const Canvas*> canvases;
+  bool volumes = false;  // without a post-processing volume the stack does nothing
+  engine.ForEachObject([&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& owned : o.components()) {
+      switch (KindOf(*owned)) {
+        case Drawn::Camera:
+          if (owned->enabled()) cameras.push_back(static_cast<const Camera*>(owned.get()));
+          break;
+        case Drawn::Canvas: {
+          const auto* c = static_cast<const Canvas*>(owned.get());
+          const SceneObject* parent = c->object().parent();
+          // Canvases that are not inside another canvas.
+          if (c->enabled() && !(parent && parent->GetComponentInParent<Canvas>())) canvases.push_back(c);
+          break;
+        }
+        case Drawn::Volume: volumes = true; break;
+        default: break;
+      }
+    }
+  });
   // Cameras drawing into textures first, then the screen's; each group by depth.
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
     const bool at = !a->targetTexture.empty(), bt = !b->targetTexture.empty();
@@ -1055,14 +1079,6 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
     return a->depth < b->depth;
   });
 
-  // Canvases that are not inside another canvas.
-  std::vector<const Canvas*> canvases;
-  for (const Canvas* c : engine.FindComponents<Canvas>()) {
-    if (!c->enabled()) continue;
-    const SceneObject* parent = c->object().parent();
-    if (parent && parent->GetComponentInParent<Canvas>()) continue;
-    canvases.push_back(c);
-  }
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
@@ -1080,7 +1096,7 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   }
   state.texturesFrame = engine.frameCount();
 
-  ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
+  if (volumes) ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
 
   const Clip screen{0, 0, target.width, target.height};
   for (const Canvas* canvas : canvases)
