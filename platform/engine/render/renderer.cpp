@@ -71,6 +71,14 @@ inline uint32_t Word(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return Load4(px);
 }
 
+// Every pixel opaque black.
+void FillBlack(Image& image) {
+  const uint32_t black = Word(0, 0, 0, 255);
+  uint8_t* p = image.rgba.data();
+  const size_t n = image.rgba.size() / 4;
+  for (size_t i = 0; i < n; ++i) Store4(p + i * 4, black);
+}
+
 // Every pixel of the picture made opaque (its colour kept).
 void MakeOpaque(Image& image) {
   const uint32_t alpha = Word(0, 0, 0, 255);
@@ -305,9 +313,13 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
   below.assign(size_t(src.width) + 1, 0);
   for (const int c : cols) ++below[size_t(c) + 1];
   for (int c = 0; c < src.width; ++c) below[size_t(c) + 1] += below[size_t(c)];
+  // Plain pointers from here on: the loops below store bytes, which the
+  // compiler must otherwise assume may change the scratch lists under them.
+  const int* const texelOf = cols.data();
+  const int* const under = below.data();
   const auto pixelsOf = [&](int c0, int c1, int& i0, int& i1) {
-    if (rising) i0 = below[size_t(c0)], i1 = below[size_t(c1)];
-    else i0 = n - below[size_t(c1)], i1 = n - below[size_t(c0)];
+    if (rising) i0 = under[c0], i1 = under[c1];
+    else i0 = n - under[c1], i1 = n - under[c0];
   };
 
   // A texel program's row, shaded and premultiplied, for the texel columns cmin..cmax.
@@ -318,6 +330,7 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
     shown.resize(size_t(cmax - cmin + 1));
   }
   int shadedRow = -1;
+  uint8_t* const shade = o.texels ? shaded.data() : nullptr;
 
   const TexelRuns::Run whole{src.x, src.x + src.width, false};
   const float srcH = float(src.height);
@@ -336,7 +349,7 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
       shadedRow = sy;
       for (int c = cmin; c <= cmax; ++c) {
         const uint8_t* t = texRow + size_t(c) * 4;
-        uint8_t* f = &shaded[size_t(c - cmin) * 4];
+        uint8_t* f = &shade[size_t(c - cmin) * 4];
         int r = t[0], g = t[1], b = t[2], a = t[3];
         if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
         f[0] = uint8_t(r), f[1] = uint8_t(g), f[2] = uint8_t(b), f[3] = uint8_t(a);
@@ -344,7 +357,7 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
       }
       o.texels({shaded.data(), cmax - cmin + 1, o.material, o.globals, o.time});
       for (int k = 0; k <= cmax - cmin; ++k) {
-        uint8_t* f = &shaded[size_t(k) * 4];
+        uint8_t* f = &shade[size_t(k) * 4];
         const int a = shown[size_t(k)] ? f[3] : 0;
         f[0] = uint8_t(Mul255(f[0], a)), f[1] = uint8_t(Mul255(f[1], a)), f[2] = uint8_t(Mul255(f[2], a)), f[3] = uint8_t(a);
       }
@@ -367,24 +380,24 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
         if (asAbove) {
           std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
         } else {
-          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(&shaded[size_t(cols[size_t(i)] - cmin) * 4]));
+          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(&shade[size_t(texelOf[i] - cmin) * 4]));
         }
       } else if (o.texels) {
         // Premultiplied over; a texel left clear adds nothing.
         for (int i = i0; i < i1; ++i, d += 4) {
-          const uint8_t* f = &shaded[size_t(cols[size_t(i)] - cmin) * 4];
+          const uint8_t* f = &shade[size_t(texelOf[i] - cmin) * 4];
           Over(d, f[0], f[1], f[2], f[3]);
         }
       } else if (run->opaque && plainTint) {
         if (asAbove) {
           std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
         } else {
-          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(texRow + size_t(cols[size_t(i)]) * 4));
+          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(texRow + size_t(texelOf[i]) * 4));
         }
       } else {
         // Straight alpha over (a texel whose tinted alpha is 0 adds nothing).
         for (int i = i0; i < i1; ++i, d += 4) {
-          const uint8_t* t = texRow + size_t(cols[size_t(i)]) * 4;
+          const uint8_t* t = texRow + size_t(texelOf[i]) * 4;
           int r = t[0], g = t[1], b = t[2], a = t[3];
           if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
           Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
@@ -714,10 +727,11 @@ class SoftwareBackend : public Backend {
   void DrawFrame(Engine& engine, Image& target) override;
 
  private:
-  // `overBlack`: the target is still the opaque black it starts as, so a
-  // camera that covers all of it can hand its picture over instead of laying it on.
+  // `blackPending`: the target is to be taken as opaque black but is not
+  // filled yet (filled here before the picture is laid on it); a camera that
+  // covers all of it hands its picture over instead. Null for render textures.
   void DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                  const std::vector<const Canvas*>& canvases, bool overBlack = false);
+                  const std::vector<const Canvas*>& canvases, bool* blackPending = nullptr);
   void DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state);
   void BuildMask(const View& view, Image& layer, RenderState& state);
 
@@ -768,13 +782,16 @@ void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& sta
 }
 
 void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                                 const std::vector<const Canvas*>& canvases, bool overBlack) {
+                                 const std::vector<const Canvas*>& canvases, bool* blackPending) {
   const View view = MakeView(camera, target);
   if (view.viewport.x0 >= view.viewport.x1 || view.viewport.y0 >= view.viewport.y1) return;
   // The camera's own picture, in a buffer kept from camera to camera.
   Image& layer = layer_;
+  // Cleared to transparent black, unless the clear colour below covers it all.
+  const bool clearsAll = camera.clearFlags == CameraClearFlags::SolidColor && view.viewport.x0 == 0 &&
+                         view.viewport.y0 == 0 && view.viewport.x1 == target.width && view.viewport.y1 == target.height;
   if (layer.width != target.width || layer.height != target.height) layer.Resize(target.width, target.height);
-  else std::fill(layer.rgba.begin(), layer.rgba.end(), uint8_t(0));
+  else if (!clearsAll) std::fill(layer.rgba.begin(), layer.rgba.end(), uint8_t(0));
   if (camera.clearFlags == CameraClearFlags::SolidColor) {
     const Color c = camera.backgroundColor;
     const int a = ToByte(c.a);
@@ -948,11 +965,16 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   // Onto the target, inside the viewport. Over opaque black every colour
   // stays as it is and the alpha becomes opaque, so a picture covering the
   // whole target is taken as it is.
-  if (overBlack && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
+  if (blackPending && *blackPending && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
       view.viewport.y1 == target.height && layer.width == target.width && layer.height == target.height) {
     std::swap(layer.rgba, target.rgba);
     MakeOpaque(target);
+    *blackPending = false;
     return;
+  }
+  if (blackPending && *blackPending) {
+    FillBlack(target);
+    *blackPending = false;
   }
   // Premultiplied over for every pixel: an opaque one replaces what is
   // below and a clear one leaves it, so no pixel needs a test.
@@ -1041,13 +1063,6 @@ void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip
 void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   if (target.empty()) target.Resize(Screen::width(), Screen::height());
   RenderState& state = engine.Service<RenderState>();
-  // The screen starts black.
-  {
-    const uint32_t black = Word(0, 0, 0, 255);
-    uint8_t* p = target.rgba.data();
-    const size_t n = target.rgba.size() / 4;
-    for (size_t i = 0; i < n; ++i) Store4(p + i * 4, black);
-  }
 
   // The cameras and canvases of the active objects, in scene order, found in one walk.
   std::vector<const Camera*> cameras;
@@ -1082,11 +1097,10 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
-  bool screenUntouched = true;  // still the black it was filled with
+  bool blackPending = true;  // the screen starts black, filled when first needed
   for (const Camera* camera : cameras) {
     if (camera->targetTexture.empty()) {
-      DrawCamera(engine, *camera, target, state, canvases, screenUntouched);
-      screenUntouched = false;
+      DrawCamera(engine, *camera, target, state, canvases, &blackPending);
     } else {
       Image& texture = state.textures[camera->targetTexture];
       if (texture.width != target.width || texture.height != target.height || state.texturesFrame != engine.frameCount())
@@ -1095,6 +1109,7 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
     }
   }
   state.texturesFrame = engine.frameCount();
+  if (blackPending) FillBlack(target);  // no camera drew on the screen
 
   if (volumes) ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
 
