@@ -89,20 +89,26 @@ void MakeOpaque(Image& image) {
 
 // Where each row of a picture is clear, opaque, or in between: the rows of an
 // unturned quad skip the clear runs, copy the opaque ones and blend the rest.
+// A row's opaque runs come first, then the others (each pixel is drawn once,
+// so the order does not matter, and each list is worked without a test per run).
 struct TexelRuns {
   struct Run {
-    int begin = 0, end = 0;  // picture columns [begin, end), none of them clear
-    bool opaque = false;     // all of alpha 255 (else none of alpha 0 or 255)
+    int begin = 0, end = 0;  // picture columns [begin, end)
   };
-  std::vector<uint32_t> rowStart;  // the runs of row y: [rowStart[y], rowStart[y + 1])
+  // Row y: opaque runs [rowStart[y], rowSplit[y]), then runs of alpha 1..254
+  // [rowSplit[y], rowStart[y + 1]).
+  std::vector<uint32_t> rowStart, rowSplit;
   std::vector<Run> runs;
 };
 
 TexelRuns FindRuns(const Pixels& p) {
   TexelRuns t;
   t.rowStart.reserve(size_t(p.height) + 1);
+  t.rowSplit.reserve(size_t(p.height));
+  std::vector<TexelRuns::Run> partial;
   for (int y = 0; y < p.height; ++y) {
     t.rowStart.push_back(uint32_t(t.runs.size()));
+    partial.clear();
     const uint8_t* row = p.rgba.data() + size_t(y) * size_t(p.width) * 4;
     for (int x = 0; x < p.width;) {
       const uint8_t a = row[size_t(x) * 4 + 3];
@@ -113,8 +119,10 @@ TexelRuns FindRuns(const Pixels& p) {
       const bool opaque = a == 255;
       const int begin = x;
       while (x < p.width && row[size_t(x) * 4 + 3] != 0 && (row[size_t(x) * 4 + 3] == 255) == opaque) ++x;
-      t.runs.push_back({begin, x, opaque});
+      (opaque ? t.runs : partial).push_back({begin, x});
     }
+    t.rowSplit.push_back(uint32_t(t.runs.size()));
+    t.runs.insert(t.runs.end(), partial.begin(), partial.end());
   }
   t.rowStart.push_back(uint32_t(t.runs.size()));
   return t;
@@ -332,7 +340,7 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
   int shadedRow = -1;
   uint8_t* const shade = o.texels ? shaded.data() : nullptr;
 
-  const TexelRuns::Run whole{src.x, src.x + src.width, false};
+  const TexelRuns::Run whole{src.x, src.x + src.width};
   const float srcH = float(src.height);
   int lastRow = -1, lastY = -1;
   for (int y = y0; y < y1; ++y) {
@@ -362,47 +370,65 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
         f[0] = uint8_t(Mul255(f[0], a)), f[1] = uint8_t(Mul255(f[1], a)), f[2] = uint8_t(Mul255(f[2], a)), f[3] = uint8_t(a);
       }
     }
-    const TexelRuns::Run* run = &whole;
-    const TexelRuns::Run* runEnd = run + 1;
+    // The row's opaque runs [first, split) and the others [split, last)
+    // (without runs: the whole row, as others).
+    const TexelRuns::Run *first = &whole, *split = first, *last = first + 1;
     if (src.runs) {
-      run = src.runs->runs.data() + src.runs->rowStart[size_t(sy)];
-      runEnd = src.runs->runs.data() + src.runs->rowStart[size_t(sy) + 1];
+      const TexelRuns::Run* all = src.runs->runs.data();
+      first = all + src.runs->rowStart[size_t(sy)];
+      split = all + src.runs->rowSplit[size_t(sy)];
+      last = all + src.runs->rowStart[size_t(sy) + 1];
     }
-    for (; run != runEnd; ++run) {
-      const int c0 = std::max(run->begin - src.x, cmin), c1 = std::min(run->end - src.x, cmax + 1);
-      if (c0 >= c1) continue;
-      int i0 = 0, i1 = 0;
-      pixelsOf(c0, c1, i0, i1);
-      if (i0 >= i1) continue;
-      uint8_t* d = out + size_t(i0) * 4;
-      if (o.texels && o.ontoClear) {
-        // Over transparent black a premultiplied colour stays as it is.
-        if (asAbove) {
-          std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
-        } else {
+    // Calls draw(d, i0, i1) for the pixels [i0, i1) of each run that shows.
+    const auto forRuns = [&](const TexelRuns::Run* run, const TexelRuns::Run* end, auto&& draw) {
+      for (; run != end; ++run) {
+        const int c0 = std::max(run->begin - src.x, cmin), c1 = std::min(run->end - src.x, cmax + 1);
+        if (c0 >= c1) continue;
+        int i0 = 0, i1 = 0;
+        pixelsOf(c0, c1, i0, i1);
+        if (i0 < i1) draw(out + size_t(i0) * 4, i0, i1);
+      }
+    };
+    const auto copyAbove = [&](uint8_t* d, int i0, int i1) {
+      std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
+    };
+    // Straight alpha over (a texel whose tinted alpha is 0 adds nothing).
+    const auto blend = [&](uint8_t* d, int i0, int i1) {
+      for (int i = i0; i < i1; ++i, d += 4) {
+        const uint8_t* t = texRow + size_t(texelOf[i]) * 4;
+        int r = t[0], g = t[1], b = t[2], a = t[3];
+        if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+        Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+      }
+    };
+    if (o.texels && o.ontoClear) {
+      // Over transparent black a premultiplied colour stays as it is.
+      if (asAbove) {
+        forRuns(first, last, copyAbove);
+      } else {
+        forRuns(first, last, [&](uint8_t* d, int i0, int i1) {
           for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(&shade[size_t(texelOf[i] - cmin) * 4]));
-        }
-      } else if (o.texels) {
-        // Premultiplied over; a texel left clear adds nothing.
+        });
+      }
+    } else if (o.texels) {
+      // Premultiplied over; a texel left clear adds nothing.
+      forRuns(first, last, [&](uint8_t* d, int i0, int i1) {
         for (int i = i0; i < i1; ++i, d += 4) {
           const uint8_t* f = &shade[size_t(texelOf[i] - cmin) * 4];
           Over(d, f[0], f[1], f[2], f[3]);
         }
-      } else if (run->opaque && plainTint) {
-        if (asAbove) {
-          std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
-        } else {
-          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(texRow + size_t(texelOf[i]) * 4));
-        }
+      });
+    } else if (plainTint) {
+      if (asAbove) {
+        forRuns(first, split, copyAbove);
       } else {
-        // Straight alpha over (a texel whose tinted alpha is 0 adds nothing).
-        for (int i = i0; i < i1; ++i, d += 4) {
-          const uint8_t* t = texRow + size_t(texelOf[i]) * 4;
-          int r = t[0], g = t[1], b = t[2], a = t[3];
-          if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
-          Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
-        }
+        forRuns(first, split, [&](uint8_t* d, int i0, int i1) {
+          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(texRow + size_t(texelOf[i]) * 4));
+        });
       }
+      forRuns(split, last, blend);
+    } else {
+      forRuns(first, last, blend);
     }
   }
 }
