@@ -769,6 +769,7 @@ class SoftwareBackend : public Backend {
   std::vector<uint8_t> mask_;
   Image layer_;
   std::vector<QuadDraw> draws_;
+  bool opaquePending_ = false;  // the screen took a camera's picture as it was
   std::vector<std::pair<const std::type_info*, Drawn>> kinds_;
 };
 
@@ -994,7 +995,9 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   if (blackPending && *blackPending && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
       view.viewport.y1 == target.height && layer.width == target.width && layer.height == target.height) {
     std::swap(layer.rgba, target.rgba);
-    MakeOpaque(target);
+    // Opaque before the stack's passes read its alpha, and at the end of the
+    // frame: what is laid on it meanwhile keeps its colours whatever its alpha.
+    opaquePending_ = true;
     *blackPending = false;
     return;
   }
@@ -1137,13 +1140,17 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   state.texturesFrame = engine.frameCount();
   if (blackPending) FillBlack(target);  // no camera drew on the screen
 
-  if (volumes) ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
+  if (volumes) {
+    if (opaquePending_) MakeOpaque(target);
+    ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
+  }
 
   const Clip screen{0, 0, target.width, target.height};
   for (const Canvas* canvas : canvases)
     if (!canvas->renderCamera) DrawCanvas(*canvas, target, screen, state);
 
   MakeOpaque(target);
+  opaquePending_ = false;
 }
 
 }  // namespace
