@@ -740,12 +740,11 @@ uint32_t ParticleHash(uint32_t a, uint32_t b) {
   return h;
 }
 
-// A quad to draw with what it shows and how, and the rows it spans.
+// A quad to draw with what it shows and how.
 struct QuadDraw {
   Quad q;
   Source src;
   DrawOptions o;
-  float top = 0.f, bottom = 0.f;
 };
 
 class SoftwareBackend : public Backend {
@@ -769,6 +768,7 @@ class SoftwareBackend : public Backend {
   std::vector<uint8_t> mask_;
   Image layer_;
   std::vector<QuadDraw> draws_;
+  std::vector<std::vector<uint32_t>> bandDraws_;
   bool opaquePending_ = false;  // the screen took a camera's picture as it was
   std::vector<std::pair<const std::type_info*, Drawn>> kinds_;
 };
@@ -925,18 +925,28 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
       }
     }
   }
-  for (QuadDraw& d : draws) {
-    const float ys[4] = {d.q.oy, d.q.oy + d.q.uy, d.q.oy + d.q.vy, d.q.oy + d.q.uy + d.q.vy};
-    d.top = *std::min_element(ys, ys + 4);
-    d.bottom = *std::max_element(ys, ys + 4);
-  }
+  // Each quad is listed, in drawing order, under the bands its rows reach.
   constexpr int kBand = 64;  // rows: 960 pixels by 64 rows is a quarter of a megabyte
-  for (int top = view.viewport.y0; top < view.viewport.y1; top += kBand) {
+  const int bands = (view.viewport.y1 - view.viewport.y0 + kBand - 1) / kBand;
+  std::vector<std::vector<uint32_t>>& inBand = bandDraws_;
+  if (inBand.size() < size_t(bands)) inBand.resize(size_t(bands));
+  for (int b = 0; b < bands; ++b) inBand[size_t(b)].clear();
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const Quad& q = draws[i].q;
+    const float ys[4] = {q.oy, q.oy + q.uy, q.oy + q.vy, q.oy + q.uy + q.vy};
+    const float top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    // Rows floor(top) .. ceil(bottom) - 1 (clamped to the viewport; a quad out of it is in no band).
+    if (!(bottom > float(view.viewport.y0)) || !(top < float(view.viewport.y1))) continue;
+    const float vy0 = float(view.viewport.y0), vy1 = float(view.viewport.y1);
+    const int first = (int(std::floor(std::clamp(top, vy0, vy1))) - view.viewport.y0) / kBand;
+    const int last = std::min(bands - 1, (int(std::ceil(std::clamp(bottom, vy0, vy1))) - 1 - view.viewport.y0) / kBand);
+    for (int b = first; b <= last; ++b) inBand[size_t(b)].push_back(uint32_t(i));
+  }
+  for (int b = 0; b < bands; ++b) {
     Clip band = view.viewport;
-    band.y0 = top;
-    band.y1 = std::min(top + kBand, view.viewport.y1);
-    for (const QuadDraw& d : draws)
-      if (d.bottom >= float(band.y0) && d.top <= float(band.y1)) DrawQuad(layer, d.q, d.src, d.o, band);
+    band.y0 = view.viewport.y0 + b * kBand;
+    band.y1 = std::min(band.y0 + kBand, view.viewport.y1);
+    for (const uint32_t i : inBand[size_t(b)]) DrawQuad(layer, draws[i].q, draws[i].src, draws[i].o, band);
   }
 
 
