@@ -94,11 +94,13 @@ void MakeOpaque(Image& image) {
 struct TexelRuns {
   struct Run {
     int begin = 0, end = 0;  // picture columns [begin, end)
+    uint32_t premultiplied = 0;  // of a run of alpha 1..254: where its texels, premultiplied, start in `premultiplied`
   };
   // Row y: opaque runs [rowStart[y], rowSplit[y]), then runs of alpha 1..254
   // [rowSplit[y], rowStart[y + 1]).
   std::vector<uint32_t> rowStart, rowSplit;
   std::vector<Run> runs;
+  std::vector<uint8_t> premultiplied;  // the texels of the runs of alpha 1..254, premultiplied
 };
 
 TexelRuns FindRuns(const Pixels& p) {
@@ -119,7 +121,17 @@ TexelRuns FindRuns(const Pixels& p) {
       const bool opaque = a == 255;
       const int begin = x;
       while (x < p.width && row[size_t(x) * 4 + 3] != 0 && (row[size_t(x) * 4 + 3] == 255) == opaque) ++x;
-      (opaque ? t.runs : partial).push_back({begin, x});
+      if (opaque) {
+        t.runs.push_back({begin, x, 0});
+        continue;
+      }
+      partial.push_back({begin, x, uint32_t(t.premultiplied.size())});
+      for (int c = begin; c < x; ++c) {
+        const uint8_t* texel = row + size_t(c) * 4;
+        const int ta = texel[3];
+        for (int k = 0; k < 3; ++k) t.premultiplied.push_back(uint8_t(Mul255(texel[k], ta)));
+        t.premultiplied.push_back(uint8_t(ta));
+      }
     }
     t.rowSplit.push_back(uint32_t(t.runs.size()));
     t.runs.insert(t.runs.end(), partial.begin(), partial.end());
@@ -340,7 +352,7 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
   int shadedRow = -1;
   uint8_t* const shade = o.texels ? shaded.data() : nullptr;
 
-  const TexelRuns::Run whole{src.x, src.x + src.width};
+  const TexelRuns::Run whole{src.x, src.x + src.width, 0};
   const float srcH = float(src.height);
   int lastRow = -1, lastY = -1;
   for (int y = y0; y < y1; ++y) {
@@ -386,14 +398,14 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
         if (c0 >= c1) continue;
         int i0 = 0, i1 = 0;
         pixelsOf(c0, c1, i0, i1);
-        if (i0 < i1) draw(out + size_t(i0) * 4, i0, i1);
+        if (i0 < i1) draw(out + size_t(i0) * 4, i0, i1, *run);
       }
     };
-    const auto copyAbove = [&](uint8_t* d, int i0, int i1) {
+    const auto copyAbove = [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
       std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
     };
     // Straight alpha over (a texel whose tinted alpha is 0 adds nothing).
-    const auto blend = [&](uint8_t* d, int i0, int i1) {
+    const auto blend = [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
       for (int i = i0; i < i1; ++i, d += 4) {
         const uint8_t* t = texRow + size_t(texelOf[i]) * 4;
         int r = t[0], g = t[1], b = t[2], a = t[3];
@@ -406,13 +418,13 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
       if (asAbove) {
         forRuns(first, last, copyAbove);
       } else {
-        forRuns(first, last, [&](uint8_t* d, int i0, int i1) {
+        forRuns(first, last, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
           for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(&shade[size_t(texelOf[i] - cmin) * 4]));
         });
       }
     } else if (o.texels) {
       // Premultiplied over; a texel left clear adds nothing.
-      forRuns(first, last, [&](uint8_t* d, int i0, int i1) {
+      forRuns(first, last, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
         for (int i = i0; i < i1; ++i, d += 4) {
           const uint8_t* f = &shade[size_t(texelOf[i] - cmin) * 4];
           Over(d, f[0], f[1], f[2], f[3]);
@@ -422,11 +434,25 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
       if (asAbove) {
         forRuns(first, split, copyAbove);
       } else {
-        forRuns(first, split, [&](uint8_t* d, int i0, int i1) {
+        forRuns(first, split, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
           for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(texRow + size_t(texelOf[i]) * 4));
         });
       }
-      forRuns(split, last, blend);
+      if (src.runs) {
+        // The picture's own premultiplied texels of the run.
+        const uint8_t* const pre = src.runs->premultiplied.data();
+        const int shift = src.x;
+        forRuns(split, last, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run& run) {
+          const uint8_t* p = pre + run.premultiplied;
+          const int from = run.begin - shift;  // the run's first texel column
+          for (int i = i0; i < i1; ++i, d += 4) {
+            const uint8_t* t = p + size_t(texelOf[i] - from) * 4;
+            Over(d, t[0], t[1], t[2], t[3]);
+          }
+        });
+      } else {
+        forRuns(split, last, blend);
+      }
     } else {
       forRuns(first, last, blend);
     }
