@@ -282,7 +282,7 @@ inline void NarrowColumns(float base, float step, float ox, int x0, int x1, int&
 }
 
 std::vector<int>& scratchInts(int which) {
-  thread_local std::vector<int> lists[2];
+  thread_local std::vector<int> lists[1];
   return lists[which];
 }
 std::vector<uint8_t>& scratchBytes(int which) {
@@ -290,17 +290,22 @@ std::vector<uint8_t>& scratchBytes(int which) {
   return lists[which];
 }
 
-// An unturned quad of a picture (no fill, mask or premultiplied source;
-// no program or one with a texel form). Along a row the texel column steps
-// in 32.32 fixed point from the pixel centres, the same for every row, so
-// the column of each pixel is worked out once a quad; the texel row then
-// goes by runs: clear runs are skipped, opaque untinted ones copied (or, on
-// a row showing the same texel row as the one above, copied from it) and
-// the rest blended. A texel program shades each texel of the row once.
-// Draws exactly what the pixel-by-pixel sampling draws.
-void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOptions& o, int x0, int x1, int y0,
-                  int y1, float iux, float ivy, int ta, int tr, int tg, int tb) {
-  const bool plainTint = ta == 255 && tr == 255 && tg == 255 && tb == 255;
+// The columns of an unturned quad, the same on every row: worked out on its
+// first band and kept for the others.
+struct UnturnedColumns {
+  bool ready = false;
+  bool empty = false;    // no column shows the picture
+  int xs = 0, n = 0;     // the pixels drawn: columns xs .. xs + n - 1
+  int cmin = 0, cmax = 0;
+  bool rising = true;    // the texel column grows to the right
+  size_t texelsAt = 0;   // in the list: the texel column of each pixel drawn (n)
+  size_t underAt = 0;    // then how many of them show a texel column before c (width + 1)
+};
+
+void FindColumns(const Quad& q, const Source& src, const DrawOptions& o, int x0, int x1, float iux,
+                 std::vector<int>& list, UnturnedColumns& out) {
+  out.ready = true;
+  out.empty = true;
   // u's row part is 0 for an unturned quad: the columns are the same on every row.
   int xa = x0, xb = x1;
   NarrowColumns(0.f, iux, q.ox, x0, x1, xa, xb);
@@ -311,32 +316,60 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
   const int64_t colEnd = int64_t(src.width) << 32;
   const int lastX = src.width - 1;
   // The texel column (flips applied) of each pixel drawn, from column xs on.
-  std::vector<int>& cols = scratchInts(0);
-  cols.clear();
-  int xs = xa;
+  const size_t at = list.size();
+  int xs = xa, n = 0;
   for (int x = xa; x < xb; ++x, col += colStep) {
     if (col < 0 || col >= colEnd) {
-      if (!cols.empty()) break;  // the columns inside the picture are one stretch
+      if (n > 0) break;  // the columns inside the picture are one stretch
       continue;
     }
-    if (cols.empty()) xs = x;
+    if (n == 0) xs = x;
     const int c = int(col >> 32);
-    cols.push_back(o.flipX ? lastX - c : c);
+    list.push_back(o.flipX ? lastX - c : c);
+    ++n;
   }
-  if (cols.empty()) return;
-  const int n = int(cols.size());
-  const bool rising = cols.front() <= cols.back();
-  const int cmin = std::min(cols.front(), cols.back()), cmax = std::max(cols.front(), cols.back());
+  if (n == 0) return;
+  const int* cols = list.data() + at;
+  out.empty = false;
+  out.xs = xs, out.n = n;
+  out.rising = cols[0] <= cols[n - 1];
+  out.cmin = std::min(cols[0], cols[n - 1]), out.cmax = std::max(cols[0], cols[n - 1]);
+  out.texelsAt = at;
   // below[c]: how many pixels show a texel column before c. The pixels of
   // the texel columns [c0, c1) are then one stretch, found without a search.
-  std::vector<int>& below = scratchInts(1);
-  below.assign(size_t(src.width) + 1, 0);
-  for (const int c : cols) ++below[size_t(c) + 1];
-  for (int c = 0; c < src.width; ++c) below[size_t(c) + 1] += below[size_t(c)];
+  out.underAt = list.size();
+  list.resize(list.size() + size_t(src.width) + 1, 0);
+  int* below = list.data() + out.underAt;
+  cols = list.data() + at;
+  for (int i = 0; i < n; ++i) ++below[cols[i] + 1];
+  for (int c = 0; c < src.width; ++c) below[c + 1] += below[c];
+}
+
+// An unturned quad of a picture (no fill, mask or premultiplied source;
+// no program or one with a texel form). Along a row the texel column steps
+// in 32.32 fixed point from the pixel centres, the same for every row, so
+// the column of each pixel is worked out once a quad; the texel row then
+// goes by runs: clear runs are skipped, opaque untinted ones copied (or, on
+// a row showing the same texel row as the one above, copied from it) and
+// the rest blended. A texel program shades each texel of the row once.
+// Draws exactly what the pixel-by-pixel sampling draws. `kept` (with its
+// list) holds the columns from band to band; null: worked out here.
+void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOptions& o, int x0, int x1, int y0,
+                  int y1, float iux, float ivy, int ta, int tr, int tg, int tb, UnturnedColumns* kept,
+                  std::vector<int>* keptList) {
+  const bool plainTint = ta == 255 && tr == 255 && tg == 255 && tb == 255;
+  UnturnedColumns here;
+  UnturnedColumns& columns = kept ? *kept : here;
+  std::vector<int>& list = kept ? *keptList : scratchInts(0);
+  if (!kept) list.clear();
+  if (!columns.ready) FindColumns(q, src, o, x0, x1, iux, list, columns);
+  if (columns.empty) return;
+  const int xs = columns.xs, n = columns.n, cmin = columns.cmin, cmax = columns.cmax;
+  const bool rising = columns.rising;
   // Plain pointers from here on: the loops below store bytes, which the
-  // compiler must otherwise assume may change the scratch lists under them.
-  const int* const texelOf = cols.data();
-  const int* const under = below.data();
+  // compiler must otherwise assume may change the lists under them.
+  const int* const texelOf = list.data() + columns.texelsAt;
+  const int* const under = list.data() + columns.underAt;
   const auto pixelsOf = [&](int c0, int c1, int& i0, int& i1) {
     if (rising) i0 = under[c0], i1 = under[c1];
     else i0 = n - under[c1], i1 = n - under[c0];
@@ -460,7 +493,8 @@ void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOpt
 }
 
 // Nearest-texel sampling, so pictures stay crisp and the same bytes come out everywhere.
-void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions& o, const Clip& clip) {
+void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions& o, const Clip& clip,
+              UnturnedColumns* kept = nullptr, std::vector<int>* keptList = nullptr) {
   const float det = q.ux * q.vy - q.uy * q.vx;
   if (!(std::abs(det) > 1e-6f)) return;
   const float xs[4] = {q.ox, q.ox + q.ux, q.ox + q.vx, q.ox + q.ux + q.vx};
@@ -488,7 +522,7 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
 
   const bool simple = src.pixels && !src.premultiplied && !fill && !masked && iuy == 0.f && ivx == 0.f;
   if (simple && (!o.program || o.texels)) {
-    DrawUnturned(target, q, src, o, x0, x1, y0, y1, iux, ivy, ta, tr, tg, tb);
+    DrawUnturned(target, q, src, o, x0, x1, y0, y1, iux, ivy, ta, tr, tg, tb, kept, keptList);
     return;
   }
   const bool copyOpaque = plainTint && !o.program;
@@ -771,6 +805,7 @@ struct QuadDraw {
   Quad q;
   Source src;
   DrawOptions o;
+  UnturnedColumns columns;  // kept from band to band
 };
 
 class SoftwareBackend : public Backend {
@@ -795,6 +830,7 @@ class SoftwareBackend : public Backend {
   Image layer_;
   std::vector<QuadDraw> draws_;
   std::vector<std::vector<uint32_t>> bandDraws_;
+  std::vector<int> columnList_;  // the kept columns of this camera's quads
   bool opaquePending_ = false;  // the screen took a camera's picture as it was
   std::vector<std::pair<const std::type_info*, Drawn>> kinds_;
 };
@@ -904,6 +940,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   // every pixel still sees the quads in the same order.
   std::vector<QuadDraw>& draws = draws_;
   draws.clear();
+  columnList_.clear();
   for (const Item& item : items) {
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
@@ -928,7 +965,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         o.mask = &mask_;
         o.maskTest = r.maskInteraction == SpriteMaskInteraction::VisibleInsideMask ? MaskTest::Inside : MaskTest::Outside;
       }
-      draws.push_back({q, SourceOf(*r.sprite.get(), state), o});
+      draws.push_back({q, SourceOf(*r.sprite.get(), state), o, {}});
       drew = true;
     } else if (item.particles) {
       drew = true;
@@ -947,7 +984,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         const Vector2 c = view.Pixel(view.Local(at));
         const Vector2 e = view.Pixel(view.Local(at + Vector3(s * 0.5f, s * 0.5f, 0.f)));
         const float hx = std::max(std::abs(e.x - c.x), 0.5f), hy = std::max(std::abs(e.y - c.y), 0.5f);
-        draws.push_back({{c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}});
+        draws.push_back({{c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}, {}});
       }
     }
   }
@@ -972,7 +1009,8 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     Clip band = view.viewport;
     band.y0 = view.viewport.y0 + b * kBand;
     band.y1 = std::min(band.y0 + kBand, view.viewport.y1);
-    for (const uint32_t i : inBand[size_t(b)]) DrawQuad(layer, draws[i].q, draws[i].src, draws[i].o, band);
+    for (const uint32_t i : inBand[size_t(b)])
+      DrawQuad(layer, draws[i].q, draws[i].src, draws[i].o, band, &draws[i].columns, &columnList_);
   }
 
 
