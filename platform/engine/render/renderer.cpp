@@ -886,9 +886,10 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     const int a = ToByte(c.a);
     const uint8_t px[4] = {uint8_t(Mul255(ToByte(c.r), a)), uint8_t(Mul255(ToByte(c.g), a)),
                            uint8_t(Mul255(ToByte(c.b), a)), uint8_t(a)};
+    const uint32_t word = Load4(px);
     for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
       uint8_t* p = layer.at(view.viewport.x0, y);
-      for (int x = view.viewport.x0; x < view.viewport.x1; ++x, p += 4) p[0] = px[0], p[1] = px[1], p[2] = px[2], p[3] = px[3];
+      for (int x = view.viewport.x0; x < view.viewport.x1; ++x, p += 4) Store4(p, word);
     }
   }
 
