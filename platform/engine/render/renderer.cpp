@@ -311,6 +311,9 @@ void FindColumns(const Quad& q, const Source& src, const DrawOptions& o, int x0,
   NarrowColumns(0.f, iux, q.ox, x0, x1, xa, xb);
   if (xa >= xb) return;
   const double step = double(iux) * double(src.width);
+  // A quad so thin that one pixel spans 100,000 texels or more (a scale
+  // near 0) shows nothing: its fixed-point steps would not fit in 64 bits.
+  if (!(std::abs(step) < 1e5) || !(std::abs((double(xa) + 0.5 - double(q.ox)) * step) < 1e9)) return;
   int64_t col = int64_t(std::llround((double(xa) + 0.5 - double(q.ox)) * step * 4294967296.0));
   const int64_t colStep = int64_t(std::llround(step * 4294967296.0));
   const int64_t colEnd = int64_t(src.width) << 32;
