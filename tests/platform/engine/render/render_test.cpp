@@ -201,6 +201,19 @@ TEST_F(RenderGolden, UnturnedSpritesOnEveryRowPath) {
   ExpectGolden(Draw(), "unturned_sprite_rows_plain");
 }
 
+TEST_F(RenderGolden, ASpriteScaledToAlmostNothingShowsNothing) {
+  // A thousandth of a millionth of its width: one pixel would span billions
+  // of texels, more than the row's fixed-point steps hold.
+  Load(R"({"scene": "Test", "assets": [
+    {"type": "Sprite", "name": "Fox", "fields": {"file": "art/fox.png", "pixelsPerUnit": 16}}],
+   "objects": [
+    {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "Camera", "fields": {"backgroundColor": [0, 0, 0, 1]}}]},
+    {"name": "Thin", "position": [0.03, 0, 0], "scale": [1e-9, 3, 1], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Fox"}}]}]})");
+  const Image image = Draw();
+  for (size_t i = 0; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2], 0);
+}
+
 TEST_F(RenderGolden, QuadsTurnedByRightAnglesAreDrawn) {
   // A wide bar turned by 0, 90, 180 and 270 degrees: turned by a right angle
   // it stands tall (the row bounds of such quads once overflowed).
