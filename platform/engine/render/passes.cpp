@@ -70,14 +70,10 @@ void MovieBlurPass(Image& image, Image& history, float radius, float factor) {
 }
 
 namespace {
-// kClampTable[64 + v] is v clamped to 0..255, for v from -64 to 319.
-const struct ClampTable {
-  uint8_t values[384];
-  ClampTable() {
-    for (int i = 0; i < 384; ++i) values[i] = uint8_t(std::clamp(i - 64, 0, 255));
-  }
-} kClamp;
-const uint8_t* const kClampTable = kClamp.values;
+// p[i] = clamp(p[i] + add[i], 0, high) over a run of bytes (a loop that vectorises).
+void AddClamped(uint8_t* __restrict p, const int8_t* __restrict add, int bytes, int high) {
+  for (int i = 0; i < bytes; ++i) p[i] = uint8_t(std::clamp(int(p[i]) + int(add[i]), 0, high));
+}
 }  // namespace
 
 void FilmGrainPass(Image& image, float amount, int64_t frame) {
@@ -96,27 +92,43 @@ void FilmGrainPass(Image& image, float amount, int64_t frame) {
     state ^= state << 5;
     n = int((uint64_t(state) * range) >> 32) - strength;
   }
+  // Premultiplied: the grain is scaled by the pixel's coverage (n * a / 255;
+  // an opaque pixel takes n as it is) and each channel kept within 0..a.
+  // A stretch of pixels of one alpha (most of a picture) takes the tile's
+  // noise as bytes (0 on the alpha byte), scaled once for that alpha.
+  const auto grainOf = [](int n, int a) { return a == 255 ? n : (n * a * 257) >> 16; };
+  thread_local std::vector<int8_t> bytes;
+  bytes.resize(tile.size() * 4);
+  int bytesAlpha = -1;  // the alpha `bytes` is scaled for
   for (int y = 0; y < image.height; ++y) {
-    const int* noise = &tile[Hash(uint32_t(y), uint32_t(frame), 0x3C6EF372u) % uint32_t(kTile)];
+    const size_t offset = Hash(uint32_t(y), uint32_t(frame), 0x3C6EF372u) % uint32_t(kTile);
+    const int* noise = &tile[offset];
     uint8_t* p = image.at(0, y);
     for (int x0 = 0; x0 < image.width; x0 += kTile) {
       const int end = std::min(image.width - x0, kTile);
       uint8_t* q = p + size_t(x0) * 4;
+      const uint8_t alpha = q[3];
+      bool uniform = true;
+      for (int x = 1; x < end; ++x) uniform &= q[x * 4 + 3] == alpha;
+      if (uniform) {
+        if (bytesAlpha != alpha) {
+          bytesAlpha = alpha;
+          for (size_t k = 0; k < tile.size(); ++k) {
+            const int8_t g = int8_t(grainOf(tile[k], alpha));
+            bytes[k * 4] = bytes[k * 4 + 1] = bytes[k * 4 + 2] = g;
+            bytes[k * 4 + 3] = 0;
+          }
+        }
+        AddClamped(q, &bytes[offset * 4], end * 4, alpha);
+        continue;
+      }
       for (int x = 0; x < end; ++x) {
-        // Premultiplied: the grain is scaled by the pixel's coverage (n * a / 255).
         uint8_t* px = q + x * 4;
         const int a = px[3];
-        if (a == 255) {
-          // Opaque (most of a picture): a table clamps to 0..255.
-          const uint8_t* add = kClampTable + 64 + noise[x];
-          px[0] = add[px[0]], px[1] = add[px[1]], px[2] = add[px[2]];
-          continue;
-        }
-        const int g = (noise[x] * a * 257) >> 16;
-        const int r = px[0] + g, gr = px[1] + g, b = px[2] + g;
-        px[0] = uint8_t(r < 0 ? 0 : r > a ? a : r);
-        px[1] = uint8_t(gr < 0 ? 0 : gr > a ? a : gr);
-        px[2] = uint8_t(b < 0 ? 0 : b > a ? a : b);
+        const int g = grainOf(noise[x], a);
+        px[0] = uint8_t(std::clamp(px[0] + g, 0, a));
+        px[1] = uint8_t(std::clamp(px[1] + g, 0, a));
+        px[2] = uint8_t(std::clamp(px[2] + g, 0, a));
       }
     }
   }

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/presentation/camera.h"
 #include "platform/engine/presentation/particles.h"
+#include "platform/engine/presentation/post_processing.h"
 #include "platform/engine/presentation/screen.h"
 #include "platform/engine/presentation/sprites.h"
 #include "platform/engine/presentation/ui.h"
@@ -36,13 +39,13 @@ namespace {
 }
 
 // 0..1 to 0..255, rounded half up (no library call: it runs per fragment).
-[[gnu::always_inline]] inline int ToByte(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+[[gnu::always_inline]] inline int ToByte(float v) { return ByteFromUnit(v); }
 
 // byte / 255 for every byte.
 const struct ByteToFloat {
   float values[256];
   ByteToFloat() {
-    for (int i = 0; i < 256; ++i) values[i] = float(i) / 255.f;
+    for (int i = 0; i < 256; ++i) values[i] = UnitFromByte(i);
   }
   float operator[](int i) const { return values[i]; }
 } kByteToFloat;
@@ -56,16 +59,129 @@ const struct ByteToFloat {
   dst[3] = uint8_t(a + Mul255(dst[3], inv));
 }
 
+// Four bytes as one word and back, whatever the machine's byte order.
+[[gnu::always_inline]] inline uint32_t Load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+[[gnu::always_inline]] inline void Store4(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint32_t Word(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  const uint8_t px[4] = {r, g, b, a};
+  return Load4(px);
+}
+
+// Every pixel opaque black.
+void FillBlack(Image& image) {
+  const uint32_t black = Word(0, 0, 0, 255);
+  uint8_t* p = image.rgba.data();
+  const size_t n = image.rgba.size() / 4;
+  for (size_t i = 0; i < n; ++i) Store4(p + i * 4, black);
+}
+
+// Every pixel of the picture made opaque (its colour kept).
+void MakeOpaque(Image& image) {
+  const uint32_t alpha = Word(0, 0, 0, 255);
+  uint8_t* p = image.rgba.data();
+  const size_t n = image.rgba.size() / 4;
+  for (size_t i = 0; i < n; ++i) Store4(p + i * 4, Load4(p + i * 4) | alpha);
+}
+
+// Where each row of a picture is clear, opaque, or in between: the rows of an
+// unturned quad skip the clear runs, copy the opaque ones and blend the rest.
+// A row's opaque runs come first, then the others (each pixel is drawn once,
+// so the order does not matter, and each list is worked without a test per run).
+struct TexelRuns {
+  struct Run {
+    int begin = 0, end = 0;  // picture columns [begin, end)
+    uint32_t premultiplied = 0;  // of a run of alpha 1..254: where its texels, premultiplied, start in `premultiplied`
+  };
+  // Row y: opaque runs [rowStart[y], rowSplit[y]), then runs of alpha 1..254
+  // [rowSplit[y], rowStart[y + 1]).
+  std::vector<uint32_t> rowStart, rowSplit;
+  std::vector<Run> runs;
+  std::vector<uint8_t> premultiplied;  // the texels of the runs of alpha 1..254, premultiplied
+};
+
+TexelRuns FindRuns(const Pixels& p) {
+  TexelRuns t;
+  t.rowStart.reserve(size_t(p.height) + 1);
+  t.rowSplit.reserve(size_t(p.height));
+  std::vector<TexelRuns::Run> partial;
+  for (int y = 0; y < p.height; ++y) {
+    t.rowStart.push_back(uint32_t(t.runs.size()));
+    partial.clear();
+    const uint8_t* row = p.rgba.data() + size_t(y) * size_t(p.width) * 4;
+    for (int x = 0; x < p.width;) {
+      const uint8_t a = row[size_t(x) * 4 + 3];
+      if (a == 0) {
+        ++x;
+        continue;
+      }
+      const bool opaque = a == 255;
+      const int begin = x;
+      while (x < p.width && row[size_t(x) * 4 + 3] != 0 && (row[size_t(x) * 4 + 3] == 255) == opaque) ++x;
+      if (opaque) {
+        t.runs.push_back({begin, x, 0});
+        continue;
+      }
+      partial.push_back({begin, x, uint32_t(t.premultiplied.size())});
+      for (int c = begin; c < x; ++c) {
+        const uint8_t* texel = row + size_t(c) * 4;
+        const int ta = texel[3];
+        for (int k = 0; k < 3; ++k) t.premultiplied.push_back(uint8_t(Mul255(texel[k], ta)));
+        t.premultiplied.push_back(uint8_t(ta));
+      }
+    }
+    t.rowSplit.push_back(uint32_t(t.runs.size()));
+    t.runs.insert(t.runs.end(), partial.begin(), partial.end());
+  }
+  t.rowStart.push_back(uint32_t(t.runs.size()));
+  return t;
+}
+
+// A premultiplied row laid over another, pixel by pixel ("over" with no
+// test: an opaque pixel replaces, a clear one leaves). Written so the loop vectorises.
+void OverRow(uint8_t* __restrict dst, const uint8_t* __restrict src, int pixels) {
+  for (int i = 0; i < pixels; ++i) {
+    const int inv = 255 - src[i * 4 + 3];
+    for (int c = 0; c < 4; ++c) {
+      const int t = dst[i * 4 + c] * inv + 128;
+      dst[i * 4 + c] = uint8_t(src[i * 4 + c] + ((t + (t >> 8)) >> 8));
+    }
+  }
+}
+
 // -------------------------------------------------------- per-engine state
 
-// What a renderer keeps between frames of one engine: render textures and
-// the movie-blur history of each camera.
+// What a renderer keeps between frames of one engine: render textures, the
+// movie-blur history of each camera, and the texel runs of the pictures drawn.
 class RenderState : public EngineService {
  public:
   explicit RenderState(Engine&) {}
   std::map<std::string, Image, std::less<>> textures;
   std::map<uint64_t, Image> history;  // by camera id key
   int64_t texturesFrame = -1;  // frame whose drawing filled `textures`
+
+  // The runs of a decoded picture, found on first use. Pictures are never
+  // changed once decoded; an entry whose picture is gone is dropped (another
+  // picture may come to lie at its address).
+  const TexelRuns* RunsOf(const std::shared_ptr<const Pixels>& pixels) {
+    if (!pixels) return nullptr;
+    auto it = runs_.find(pixels.get());
+    if (it != runs_.end() && !it->second.pixels.expired()) return &it->second.runs;
+    if (it != runs_.end()) runs_.erase(it);
+    if (runs_.size() >= 256)
+      for (auto i = runs_.begin(); i != runs_.end();) i = i->second.pixels.expired() ? runs_.erase(i) : std::next(i);
+    return &runs_.emplace(pixels.get(), Cached{pixels, FindRuns(*pixels)}).first->second.runs;
+  }
+
+ private:
+  struct Cached {
+    std::weak_ptr<const Pixels> pixels;
+    TexelRuns runs;
+  };
+  std::unordered_map<const Pixels*, Cached> runs_;
 };
 
 // ------------------------------------------------------------- drawing
@@ -78,6 +194,7 @@ struct Source {
   bool premultiplied = false;       // render textures are
   bool circle = false;              // placeholder shape
   Color color = Color::White();     // placeholder colour
+  const TexelRuns* runs = nullptr;  // of the whole picture; null: not known
 };
 
 // Which part of the quad shows (a filled interface image).
@@ -126,6 +243,8 @@ struct DrawOptions {
   float alpha = 1.f;
   bool flipX = false, flipY = false;
   const ShaderProgram* program = nullptr;  // null: the texel as it is
+  TexelProgram texels = nullptr;           // the program's texel form, if it has one
+  bool ontoClear = false;                  // the target is transparent black under the whole quad
   const Material* material = nullptr;
   const NamedValues<float>* globals = nullptr;
   double time = 0.0;
@@ -144,8 +263,241 @@ std::vector<int>& scratchRowX() {
   return rowX;
 }
 
+// Narrows [xa, xb) to the columns of a row where base + (x + 0.5 - ox) * step
+// can lie in [0, 1) (one pixel of slack either way; each pixel is still
+// tested exactly); x0, x1 are the quad's bounds.
+inline void NarrowColumns(float base, float step, float ox, int x0, int x1, int& xa, int& xb) {
+  if (step == 0.f) {
+    if (base < 0.f || base >= 1.f) xb = xa;
+    return;
+  }
+  float lo = (0.f - base) / step + ox - 0.5f, hi = (1.f - base) / step + ox - 0.5f;
+  if (lo > hi) std::swap(lo, hi);
+  // A near-zero step (a quad turned by a right angle) gives bounds far
+  // outside the picture: clamp before making whole numbers of them.
+  lo = std::clamp(lo, float(x0) - 2.f, float(x1) + 2.f);
+  hi = std::clamp(hi, float(x0) - 2.f, float(x1) + 2.f);
+  xa = std::max(xa, int(std::floor(lo)) - 1);
+  xb = std::min(xb, int(std::ceil(hi)) + 2);
+}
+
+std::vector<int>& scratchInts(int which) {
+  thread_local std::vector<int> lists[1];
+  return lists[which];
+}
+std::vector<uint8_t>& scratchBytes(int which) {
+  thread_local std::vector<uint8_t> lists[2];
+  return lists[which];
+}
+
+// The columns of an unturned quad, the same on every row: worked out on its
+// first band and kept for the others.
+struct UnturnedColumns {
+  bool ready = false;
+  bool empty = false;    // no column shows the picture
+  int xs = 0, n = 0;     // the pixels drawn: columns xs .. xs + n - 1
+  int cmin = 0, cmax = 0;
+  bool rising = true;    // the texel column grows to the right
+  size_t texelsAt = 0;   // in the list: the texel column of each pixel drawn (n)
+  size_t underAt = 0;    // then how many of them show a texel column before c (width + 1)
+};
+
+void FindColumns(const Quad& q, const Source& src, const DrawOptions& o, int x0, int x1, float iux,
+                 std::vector<int>& list, UnturnedColumns& out) {
+  out.ready = true;
+  out.empty = true;
+  // u's row part is 0 for an unturned quad: the columns are the same on every row.
+  int xa = x0, xb = x1;
+  NarrowColumns(0.f, iux, q.ox, x0, x1, xa, xb);
+  if (xa >= xb) return;
+  const double step = double(iux) * double(src.width);
+  // A quad so thin that one pixel spans 100,000 texels or more (a scale
+  // near 0) shows nothing: its fixed-point steps would not fit in 64 bits.
+  if (!(std::abs(step) < 1e5) || !(std::abs((double(xa) + 0.5 - double(q.ox)) * step) < 1e9)) return;
+  int64_t col = int64_t(std::llround((double(xa) + 0.5 - double(q.ox)) * step * 4294967296.0));
+  const int64_t colStep = int64_t(std::llround(step * 4294967296.0));
+  const int64_t colEnd = int64_t(src.width) << 32;
+  const int lastX = src.width - 1;
+  // The texel column (flips applied) of each pixel drawn, from column xs on.
+  const size_t at = list.size();
+  int xs = xa, n = 0;
+  for (int x = xa; x < xb; ++x, col += colStep) {
+    if (col < 0 || col >= colEnd) {
+      if (n > 0) break;  // the columns inside the picture are one stretch
+      continue;
+    }
+    if (n == 0) xs = x;
+    const int c = int(col >> 32);
+    list.push_back(o.flipX ? lastX - c : c);
+    ++n;
+  }
+  if (n == 0) return;
+  const int* cols = list.data() + at;
+  out.empty = false;
+  out.xs = xs, out.n = n;
+  out.rising = cols[0] <= cols[n - 1];
+  out.cmin = std::min(cols[0], cols[n - 1]), out.cmax = std::max(cols[0], cols[n - 1]);
+  out.texelsAt = at;
+  // below[c]: how many pixels show a texel column before c. The pixels of
+  // the texel columns [c0, c1) are then one stretch, found without a search.
+  out.underAt = list.size();
+  list.resize(list.size() + size_t(src.width) + 1, 0);
+  int* below = list.data() + out.underAt;
+  cols = list.data() + at;
+  for (int i = 0; i < n; ++i) ++below[cols[i] + 1];
+  for (int c = 0; c < src.width; ++c) below[c + 1] += below[c];
+}
+
+// An unturned quad of a picture (no fill, mask or premultiplied source;
+// no program or one with a texel form). Along a row the texel column steps
+// in 32.32 fixed point from the pixel centres, the same for every row, so
+// the column of each pixel is worked out once a quad; the texel row then
+// goes by runs: clear runs are skipped, opaque untinted ones copied (or, on
+// a row showing the same texel row as the one above, copied from it) and
+// the rest blended. A texel program shades each texel of the row once.
+// Draws exactly what the pixel-by-pixel sampling draws. `kept` (with its
+// list) holds the columns from band to band; null: worked out here.
+void DrawUnturned(Image& target, const Quad& q, const Source& src, const DrawOptions& o, int x0, int x1, int y0,
+                  int y1, float iux, float ivy, int ta, int tr, int tg, int tb, UnturnedColumns* kept,
+                  std::vector<int>* keptList) {
+  const bool plainTint = ta == 255 && tr == 255 && tg == 255 && tb == 255;
+  UnturnedColumns here;
+  UnturnedColumns& columns = kept ? *kept : here;
+  std::vector<int>& list = kept ? *keptList : scratchInts(0);
+  if (!kept) list.clear();
+  if (!columns.ready) FindColumns(q, src, o, x0, x1, iux, list, columns);
+  if (columns.empty) return;
+  const int xs = columns.xs, n = columns.n, cmin = columns.cmin, cmax = columns.cmax;
+  const bool rising = columns.rising;
+  // Plain pointers from here on: the loops below store bytes, which the
+  // compiler must otherwise assume may change the lists under them.
+  const int* const texelOf = list.data() + columns.texelsAt;
+  const int* const under = list.data() + columns.underAt;
+  const auto pixelsOf = [&](int c0, int c1, int& i0, int& i1) {
+    if (rising) i0 = under[c0], i1 = under[c1];
+    else i0 = n - under[c1], i1 = n - under[c0];
+  };
+
+  // A texel program's row, shaded and premultiplied, for the texel columns cmin..cmax.
+  std::vector<uint8_t>& shaded = scratchBytes(0);
+  std::vector<uint8_t>& shown = scratchBytes(1);
+  if (o.texels) {
+    shaded.resize(size_t(cmax - cmin + 1) * 4);
+    shown.resize(size_t(cmax - cmin + 1));
+  }
+  int shadedRow = -1;
+  uint8_t* const shade = o.texels ? shaded.data() : nullptr;
+
+  const TexelRuns::Run whole{src.x, src.x + src.width, 0};
+  const float srcH = float(src.height);
+  int lastRow = -1, lastY = -1;
+  for (int y = y0; y < y1; ++y) {
+    const float py = float(y) + 0.5f - q.oy;
+    float v = py * ivy;
+    if (v < 0.f || v >= 1.f) continue;
+    if (o.flipY) v = 1.f - v;
+    const int sy = src.y + std::min(int((1.f - v) * srcH), src.height - 1);
+    const uint8_t* texRow = src.pixels + size_t(sy) * size_t(src.stride) + size_t(src.x) * 4;
+    uint8_t* out = target.at(xs, y);
+    const bool asAbove = sy == lastRow && y == lastY + 1;
+    lastRow = sy, lastY = y;
+    if (o.texels && sy != shadedRow) {
+      shadedRow = sy;
+      for (int c = cmin; c <= cmax; ++c) {
+        const uint8_t* t = texRow + size_t(c) * 4;
+        uint8_t* f = &shade[size_t(c - cmin) * 4];
+        int r = t[0], g = t[1], b = t[2], a = t[3];
+        if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+        f[0] = uint8_t(r), f[1] = uint8_t(g), f[2] = uint8_t(b), f[3] = uint8_t(a);
+        shown[size_t(c - cmin)] = a != 0;
+      }
+      o.texels({shaded.data(), cmax - cmin + 1, o.material, o.globals, o.time});
+      for (int k = 0; k <= cmax - cmin; ++k) {
+        uint8_t* f = &shade[size_t(k) * 4];
+        const int a = shown[size_t(k)] ? f[3] : 0;
+        f[0] = uint8_t(Mul255(f[0], a)), f[1] = uint8_t(Mul255(f[1], a)), f[2] = uint8_t(Mul255(f[2], a)), f[3] = uint8_t(a);
+      }
+    }
+    // The row's opaque runs [first, split) and the others [split, last)
+    // (without runs: the whole row, as others).
+    const TexelRuns::Run *first = &whole, *split = first, *last = first + 1;
+    if (src.runs) {
+      const TexelRuns::Run* all = src.runs->runs.data();
+      first = all + src.runs->rowStart[size_t(sy)];
+      split = all + src.runs->rowSplit[size_t(sy)];
+      last = all + src.runs->rowStart[size_t(sy) + 1];
+    }
+    // Calls draw(d, i0, i1) for the pixels [i0, i1) of each run that shows.
+    const auto forRuns = [&](const TexelRuns::Run* run, const TexelRuns::Run* end, auto&& draw) {
+      for (; run != end; ++run) {
+        const int c0 = std::max(run->begin - src.x, cmin), c1 = std::min(run->end - src.x, cmax + 1);
+        if (c0 >= c1) continue;
+        int i0 = 0, i1 = 0;
+        pixelsOf(c0, c1, i0, i1);
+        if (i0 < i1) draw(out + size_t(i0) * 4, i0, i1, *run);
+      }
+    };
+    const auto copyAbove = [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
+      std::memcpy(d, d - size_t(target.width) * 4, size_t(i1 - i0) * 4);
+    };
+    // Straight alpha over (a texel whose tinted alpha is 0 adds nothing).
+    const auto blend = [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
+      for (int i = i0; i < i1; ++i, d += 4) {
+        const uint8_t* t = texRow + size_t(texelOf[i]) * 4;
+        int r = t[0], g = t[1], b = t[2], a = t[3];
+        if (!plainTint) a = Mul255(a, ta), r = Mul255(r, tr), g = Mul255(g, tg), b = Mul255(b, tb);
+        Over(d, Mul255(r, a), Mul255(g, a), Mul255(b, a), a);
+      }
+    };
+    if (o.texels && o.ontoClear) {
+      // Over transparent black a premultiplied colour stays as it is.
+      if (asAbove) {
+        forRuns(first, last, copyAbove);
+      } else {
+        forRuns(first, last, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
+          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(&shade[size_t(texelOf[i] - cmin) * 4]));
+        });
+      }
+    } else if (o.texels) {
+      // Premultiplied over; a texel left clear adds nothing.
+      forRuns(first, last, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
+        for (int i = i0; i < i1; ++i, d += 4) {
+          const uint8_t* f = &shade[size_t(texelOf[i] - cmin) * 4];
+          Over(d, f[0], f[1], f[2], f[3]);
+        }
+      });
+    } else if (plainTint) {
+      if (asAbove) {
+        forRuns(first, split, copyAbove);
+      } else {
+        forRuns(first, split, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run&) {
+          for (int i = i0; i < i1; ++i, d += 4) Store4(d, Load4(texRow + size_t(texelOf[i]) * 4));
+        });
+      }
+      if (src.runs) {
+        // The picture's own premultiplied texels of the run.
+        const uint8_t* const pre = src.runs->premultiplied.data();
+        const int shift = src.x;
+        forRuns(split, last, [&](uint8_t* d, int i0, int i1, const TexelRuns::Run& run) {
+          const uint8_t* p = pre + run.premultiplied;
+          const int from = run.begin - shift;  // the run's first texel column
+          for (int i = i0; i < i1; ++i, d += 4) {
+            const uint8_t* t = p + size_t(texelOf[i] - from) * 4;
+            Over(d, t[0], t[1], t[2], t[3]);
+          }
+        });
+      } else {
+        forRuns(split, last, blend);
+      }
+    } else {
+      forRuns(first, last, blend);
+    }
+  }
+}
+
 // Nearest-texel sampling, so pictures stay crisp and the same bytes come out everywhere.
-void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions& o, const Clip& clip) {
+void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions& o, const Clip& clip,
+              UnturnedColumns* kept = nullptr, std::vector<int>* keptList = nullptr) {
   const float det = q.ux * q.vy - q.uy * q.vx;
   if (!(std::abs(det) > 1e-6f)) return;
   const float xs[4] = {q.ox, q.ox + q.ux, q.ox + q.vx, q.ox + q.ux + q.vx};
@@ -172,6 +524,10 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
   if (!src.pixels && pa == 0) return;
 
   const bool simple = src.pixels && !src.premultiplied && !fill && !masked && iuy == 0.f && ivx == 0.f;
+  if (simple && (!o.program || o.texels)) {
+    DrawUnturned(target, q, src, o, x0, x1, y0, y1, iux, ivy, ta, tr, tg, tb, kept, keptList);
+    return;
+  }
   const bool copyOpaque = plainTint && !o.program;
   std::vector<Fragment>& row = scratchRow();
   std::vector<int>& rowX = scratchRowX();
@@ -187,23 +543,8 @@ void DrawQuad(Image& target, const Quad& q, const Source& src, const DrawOptions
     // The columns where u and v can lie in 0..1 (one pixel of slack either
     // way; each pixel is still tested exactly).
     int xa = x0, xb = x1;
-    const auto narrow = [&](float base, float step) {
-      // base + (x + 0.5 - ox) * step in [0, 1)
-      if (step == 0.f) {
-        if (base < 0.f || base >= 1.f) xb = xa;
-        return;
-      }
-      float lo = (0.f - base) / step + q.ox - 0.5f, hi = (1.f - base) / step + q.ox - 0.5f;
-      if (lo > hi) std::swap(lo, hi);
-      // A near-zero step (a quad turned by a right angle) gives bounds far
-      // outside the picture: clamp before making whole numbers of them.
-      lo = std::clamp(lo, float(x0) - 2.f, float(x1) + 2.f);
-      hi = std::clamp(hi, float(x0) - 2.f, float(x1) + 2.f);
-      xa = std::max(xa, int(std::floor(lo)) - 1);
-      xb = std::min(xb, int(std::ceil(hi)) + 2);
-    };
-    narrow(uy, iux);
-    narrow(vy, ivx);
+    NarrowColumns(uy, iux, q.ox, x0, x1, xa, xb);
+    NarrowColumns(vy, ivx, q.ox, x0, x1, xa, xb);
     uint8_t* out = target.at(0, y);
     if (simple) {
       // Not turned, plain texels: v (and so the texel row) is the same along the row.
@@ -382,6 +723,9 @@ Source SourceOf(const Sprite& sprite, RenderState& state) {
     s.pixels = p->rgba.data();
     s.stride = p->width * 4;
     s = {s.pixels, s.stride, r.x, r.y, r.width, r.height, false, false, Color::White()};
+    // The shared picture behind image(), whose runs are kept.
+    const std::shared_ptr<const Pixels>& shared = sprite.sheet ? sprite.sheet->file.pixels : sprite.file.pixels;
+    if (shared.get() == p) s.runs = state.RunsOf(shared);
     return s;
   }
   s.circle = sprite.shape == SpriteShape::circle;
@@ -429,8 +773,9 @@ int SortingLayerIndex(std::string_view name) {
 // no program for the object's tag, or the program draws nothing at the
 // global floats and material as they are.
 const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, const NamedValues<float>* globals,
-                                bool& drawn) {
+                                bool& drawn, TexelProgram& texels) {
   drawn = true;
+  texels = nullptr;
   const Material* m = renderer.currentMaterial();
   const Shader* own = m ? m->shader.get() : nullptr;
   if (const Shader* replacement = camera.replacementShader()) {
@@ -439,11 +784,14 @@ const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, 
     if (value.empty() && tag == ShaderPrograms::kRenderTypeTag) value = ShaderPrograms::kDefaultRenderType;
     const ShaderProgram* p = ShaderPrograms::Find(replacement->name, value);
     if (!p || ShaderPrograms::Hidden(replacement->name, globals, m)) drawn = false;
+    if (p) texels = ShaderPrograms::FindTexels(replacement->name, value);
     return p;
   }
   if (!own || own->name == Renderer::kDefaultShader) return nullptr;
-  const ShaderProgram* p = ShaderPrograms::Find(own->name, ShaderPrograms::RenderTypeOf(own));
+  const std::string type = ShaderPrograms::RenderTypeOf(own);
+  const ShaderProgram* p = ShaderPrograms::Find(own->name, type);
   if (p && ShaderPrograms::Hidden(own->name, globals, m)) drawn = false;
+  if (p) texels = ShaderPrograms::FindTexels(own->name, type);
   return p;
 }
 
@@ -455,21 +803,55 @@ uint32_t ParticleHash(uint32_t a, uint32_t b) {
   return h;
 }
 
+// A quad to draw with what it shows and how.
+struct QuadDraw {
+  Quad q;
+  Source src;
+  DrawOptions o;
+  UnturnedColumns columns;  // kept from band to band
+};
+
 class SoftwareBackend : public Backend {
  public:
   void DrawFrame(Engine& engine, Image& target) override;
 
  private:
-  // `overBlack`: the target is still the opaque black it starts as, so a
-  // camera that covers all of it can hand its picture over instead of laying it on.
+  // `blackPending`: the target is to be taken as opaque black but is not
+  // filled yet (filled here before the picture is laid on it); a camera that
+  // covers all of it hands its picture over instead. Null for render textures.
   void DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                  const std::vector<const Canvas*>& canvases, bool overBlack = false);
+                  const std::vector<const Canvas*>& canvases, bool* blackPending = nullptr);
   void DrawCanvas(const Canvas& canvas, Image& target, const Clip& viewport, RenderState& state);
   void BuildMask(const View& view, Image& layer, RenderState& state);
 
+  // What a component is to a camera, found with casts once per class (a
+  // scene has few classes and many components).
+  enum class Drawn : uint8_t { Nothing, Sprite, Particles, Label, Camera, Canvas, Volume };
+  Drawn KindOf(const Component& c);
+
   std::vector<uint8_t> mask_;
   Image layer_;
+  std::vector<QuadDraw> draws_;
+  std::vector<std::vector<uint32_t>> bandDraws_;
+  std::vector<int> columnList_;  // the kept columns of this camera's quads
+  bool opaquePending_ = false;  // the screen took a camera's picture as it was
+  std::vector<std::pair<const std::type_info*, Drawn>> kinds_;
 };
+
+SoftwareBackend::Drawn SoftwareBackend::KindOf(const Component& c) {
+  const std::type_info* type = &typeid(c);
+  for (const auto& [known, kind] : kinds_)
+    if (known == type) return kind;
+  Drawn kind = Drawn::Nothing;
+  if (dynamic_cast<const SpriteRenderer*>(&c)) kind = Drawn::Sprite;
+  else if (dynamic_cast<const ParticleSystem*>(&c)) kind = Drawn::Particles;
+  else if (dynamic_cast<const Text*>(&c) || dynamic_cast<const TextLabel*>(&c)) kind = Drawn::Label;
+  else if (dynamic_cast<const Camera*>(&c)) kind = Drawn::Camera;
+  else if (dynamic_cast<const Canvas*>(&c)) kind = Drawn::Canvas;
+  else if (dynamic_cast<const PostProcessVolume*>(&c)) kind = Drawn::Volume;
+  kinds_.push_back({type, kind});
+  return kind;
+}
 
 void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& state) {
   mask_.assign(size_t(layer.width) * size_t(layer.height), 0);
@@ -492,21 +874,25 @@ void SoftwareBackend::BuildMask(const View& view, Image& layer, RenderState& sta
 }
 
 void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& target, RenderState& state,
-                                 const std::vector<const Canvas*>& canvases, bool overBlack) {
+                                 const std::vector<const Canvas*>& canvases, bool* blackPending) {
   const View view = MakeView(camera, target);
   if (view.viewport.x0 >= view.viewport.x1 || view.viewport.y0 >= view.viewport.y1) return;
   // The camera's own picture, in a buffer kept from camera to camera.
   Image& layer = layer_;
+  // Cleared to transparent black, unless the clear colour below covers it all.
+  const bool clearsAll = camera.clearFlags == CameraClearFlags::SolidColor && view.viewport.x0 == 0 &&
+                         view.viewport.y0 == 0 && view.viewport.x1 == target.width && view.viewport.y1 == target.height;
   if (layer.width != target.width || layer.height != target.height) layer.Resize(target.width, target.height);
-  else std::fill(layer.rgba.begin(), layer.rgba.end(), uint8_t(0));
+  else if (!clearsAll) std::fill(layer.rgba.begin(), layer.rgba.end(), uint8_t(0));
   if (camera.clearFlags == CameraClearFlags::SolidColor) {
     const Color c = camera.backgroundColor;
     const int a = ToByte(c.a);
     const uint8_t px[4] = {uint8_t(Mul255(ToByte(c.r), a)), uint8_t(Mul255(ToByte(c.g), a)),
                            uint8_t(Mul255(ToByte(c.b), a)), uint8_t(a)};
+    const uint32_t word = Load4(px);
     for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
       uint8_t* p = layer.at(view.viewport.x0, y);
-      for (int x = view.viewport.x0; x < view.viewport.x1; ++x, p += 4) p[0] = px[0], p[1] = px[1], p[2] = px[2], p[3] = px[3];
+      for (int x = view.viewport.x0; x < view.viewport.x1; ++x, p += 4) Store4(p, word);
     }
   }
 
@@ -519,19 +905,27 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
     ++seq;
     if (!o.activeInHierarchy() || !camera.DrawsLayer(o.layer)) return;
     // Sprite renderers, then particle systems, in component order (no list is made).
+    bool others = false;  // particle systems or labels
     for (const auto& owned : o.components()) {
-      const auto* r = dynamic_cast<const SpriteRenderer*>(owned.get());
-      if (!r || !r->enabled() || !r->sprite) continue;
+      const Drawn kind = KindOf(*owned);
+      others = others || kind == Drawn::Particles || kind == Drawn::Label;
+      if (kind != Drawn::Sprite) continue;
+      const auto* r = static_cast<const SpriteRenderer*>(owned.get());
+      if (!r->enabled() || !r->sprite) continue;
       const float depth = view.Local(o.transform().position()).z;
       items.push_back({SortingLayerIndex(r->sortingLayerName), r->sortingOrder, depth, seq, r, nullptr});
       needsMask = needsMask || r->maskInteraction != SpriteMaskInteraction::None;
     }
+    if (!others) return;
     for (const auto& owned : o.components()) {
-      if (const auto* p = dynamic_cast<const ParticleSystem*>(owned.get()); p && p->enabled() && p->particleCount() > 0)
-        items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
-      else if ((dynamic_cast<const Text*>(owned.get()) || dynamic_cast<const TextLabel*>(owned.get())) &&
-               owned->enabled() && !o.GetComponentInParent<Canvas>())
+      const Drawn kind = KindOf(*owned);
+      if (kind == Drawn::Particles) {
+        const auto* p = static_cast<const ParticleSystem*>(owned.get());
+        if (p->enabled() && p->particleCount() > 0)
+          items.push_back({SortingLayerIndex("Default"), 0, view.Local(o.transform().position()).z, seq, nullptr, p});
+      } else if (kind == Drawn::Label && owned->enabled() && !o.GetComponentInParent<Canvas>()) {
         worldLabels.push_back(owned.get());
+      }
     }
   });
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -545,11 +939,18 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   const ShaderGlobals* globals = engine.FindService<ShaderGlobals>();
   // Whether anything lands in the camera's picture (a cleared one counts).
   bool drew = camera.clearFlags == CameraClearFlags::SolidColor;
+  // The quads, in drawing order, then drawn band by band of the picture:
+  // each band stays in the cache while every quad over it is drawn, and
+  // every pixel still sees the quads in the same order.
+  std::vector<QuadDraw>& draws = draws_;
+  draws.clear();
+  columnList_.clear();
   for (const Item& item : items) {
     if (item.sprite) {
       const SpriteRenderer& r = *item.sprite;
       bool drawn = true;
-      const ShaderProgram* program = ProgramFor(camera, r, globals ? &globals->floats : nullptr, drawn);
+      TexelProgram texels = nullptr;
+      const ShaderProgram* program = ProgramFor(camera, r, globals ? &globals->floats : nullptr, drawn, texels);
       if (!drawn) continue;
       Quad q;
       float depth = 0;
@@ -559,6 +960,8 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
       o.flipX = r.flipX;
       o.flipY = r.flipY;
       o.program = program;
+      o.texels = texels;
+      o.ontoClear = !drew;  // the picture is still the transparent black it starts as
       o.material = r.currentMaterial();
       o.globals = globals ? &globals->floats : nullptr;
       o.time = engine.gameTime();
@@ -566,7 +969,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         o.mask = &mask_;
         o.maskTest = r.maskInteraction == SpriteMaskInteraction::VisibleInsideMask ? MaskTest::Inside : MaskTest::Outside;
       }
-      DrawQuad(layer, q, SourceOf(*r.sprite.get(), state), o, view.viewport);
+      draws.push_back({q, SourceOf(*r.sprite.get(), state), o, {}});
       drew = true;
     } else if (item.particles) {
       drew = true;
@@ -585,10 +988,35 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
         const Vector2 c = view.Pixel(view.Local(at));
         const Vector2 e = view.Pixel(view.Local(at + Vector3(s * 0.5f, s * 0.5f, 0.f)));
         const float hx = std::max(std::abs(e.x - c.x), 0.5f), hy = std::max(std::abs(e.y - c.y), 0.5f);
-        DrawQuad(layer, {c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}, view.viewport);
+        draws.push_back({{c.x - hx, c.y + hy, 2 * hx, 0, 0, -2 * hy}, dot, {}, {}});
       }
     }
   }
+  // Each quad is listed, in drawing order, under the bands its rows reach.
+  constexpr int kBand = 64;  // rows: 960 pixels by 64 rows is a quarter of a megabyte
+  const int bands = (view.viewport.y1 - view.viewport.y0 + kBand - 1) / kBand;
+  std::vector<std::vector<uint32_t>>& inBand = bandDraws_;
+  if (inBand.size() < size_t(bands)) inBand.resize(size_t(bands));
+  for (int b = 0; b < bands; ++b) inBand[size_t(b)].clear();
+  for (size_t i = 0; i < draws.size(); ++i) {
+    const Quad& q = draws[i].q;
+    const float ys[4] = {q.oy, q.oy + q.uy, q.oy + q.vy, q.oy + q.uy + q.vy};
+    const float top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    // Rows floor(top) .. ceil(bottom) - 1 (clamped to the viewport; a quad out of it is in no band).
+    if (!(bottom > float(view.viewport.y0)) || !(top < float(view.viewport.y1))) continue;
+    const float vy0 = float(view.viewport.y0), vy1 = float(view.viewport.y1);
+    const int first = (int(std::floor(std::clamp(top, vy0, vy1))) - view.viewport.y0) / kBand;
+    const int last = std::min(bands - 1, (int(std::ceil(std::clamp(bottom, vy0, vy1))) - 1 - view.viewport.y0) / kBand);
+    for (int b = first; b <= last; ++b) inBand[size_t(b)].push_back(uint32_t(i));
+  }
+  for (int b = 0; b < bands; ++b) {
+    Clip band = view.viewport;
+    band.y0 = view.viewport.y0 + b * kBand;
+    band.y1 = std::min(band.y0 + kBand, view.viewport.y1);
+    for (const uint32_t i : inBand[size_t(b)])
+      DrawQuad(layer, draws[i].q, draws[i].src, draws[i].o, band, &draws[i].columns, &columnList_);
+  }
+
 
   // Text labels on scene objects (outside any canvas), over the scene: one
   // font-size point is a hundredth of a world unit, laid out in the
@@ -642,23 +1070,23 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
   // Onto the target, inside the viewport. Over opaque black every colour
   // stays as it is and the alpha becomes opaque, so a picture covering the
   // whole target is taken as it is.
-  if (overBlack && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
+  if (blackPending && *blackPending && view.viewport.x0 == 0 && view.viewport.y0 == 0 && view.viewport.x1 == target.width &&
       view.viewport.y1 == target.height && layer.width == target.width && layer.height == target.height) {
     std::swap(layer.rgba, target.rgba);
-    for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+    // Opaque before the stack's passes read its alpha, and at the end of the
+    // frame: what is laid on it meanwhile keeps its colours whatever its alpha.
+    opaquePending_ = true;
+    *blackPending = false;
     return;
   }
-  for (int y = view.viewport.y0; y < view.viewport.y1; ++y) {
-    const uint8_t* s = layer.at(view.viewport.x0, y);
-    uint8_t* d = target.at(view.viewport.x0, y);
-    for (int x = view.viewport.x0; x < view.viewport.x1; ++x, s += 4, d += 4) {
-      if (s[3] == 255) {
-        d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
-      } else if (s[3] != 0 || s[0] || s[1] || s[2]) {
-        Over(d, s[0], s[1], s[2], s[3]);
-      }
-    }
+  if (blackPending && *blackPending) {
+    FillBlack(target);
+    *blackPending = false;
   }
+  // Premultiplied over for every pixel: an opaque one replaces what is
+  // below and a clear one leaves it, so no pixel needs a test.
+  for (int y = view.viewport.y0; y < view.viewport.y1; ++y)
+    OverRow(target.at(view.viewport.x0, y), layer.at(view.viewport.x0, y), view.viewport.x1 - view.viewport.x0);
 }
 
 }  // namespace
@@ -742,15 +1170,30 @@ void SoftwareBackend::DrawCanvas(const Canvas& canvas, Image& target, const Clip
 void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
   if (target.empty()) target.Resize(Screen::width(), Screen::height());
   RenderState& state = engine.Service<RenderState>();
-  // The screen starts black.
-  for (size_t i = 0; i < target.rgba.size(); i += 4) {
-    target.rgba[i] = target.rgba[i + 1] = target.rgba[i + 2] = 0;
-    target.rgba[i + 3] = 255;
-  }
 
+  // The cameras and canvases of the active objects, in scene order, found in one walk.
   std::vector<const Camera*> cameras;
-  for (const Camera* c : engine.FindComponents<Camera>())
-    if (c->enabled()) cameras.push_back(c);
+  std::vector<const Canvas*> canvases;
+  bool volumes = false;  // without a post-processing volume the stack does nothing
+  engine.ForEachObject([&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (const auto& owned : o.components()) {
+      switch (KindOf(*owned)) {
+        case Drawn::Camera:
+          if (owned->enabled()) cameras.push_back(static_cast<const Camera*>(owned.get()));
+          break;
+        case Drawn::Canvas: {
+          const auto* c = static_cast<const Canvas*>(owned.get());
+          const SceneObject* parent = c->object().parent();
+          // Canvases that are not inside another canvas.
+          if (c->enabled() && !(parent && parent->GetComponentInParent<Canvas>())) canvases.push_back(c);
+          break;
+        }
+        case Drawn::Volume: volumes = true; break;
+        default: break;
+      }
+    }
+  });
   // Cameras drawing into textures first, then the screen's; each group by depth.
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
     const bool at = !a->targetTexture.empty(), bt = !b->targetTexture.empty();
@@ -758,22 +1201,13 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
     return a->depth < b->depth;
   });
 
-  // Canvases that are not inside another canvas.
-  std::vector<const Canvas*> canvases;
-  for (const Canvas* c : engine.FindComponents<Canvas>()) {
-    if (!c->enabled()) continue;
-    const SceneObject* parent = c->object().parent();
-    if (parent && parent->GetComponentInParent<Canvas>()) continue;
-    canvases.push_back(c);
-  }
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
-  bool screenUntouched = true;  // still the black it was filled with
+  bool blackPending = true;  // the screen starts black, filled when first needed
   for (const Camera* camera : cameras) {
     if (camera->targetTexture.empty()) {
-      DrawCamera(engine, *camera, target, state, canvases, screenUntouched);
-      screenUntouched = false;
+      DrawCamera(engine, *camera, target, state, canvases, &blackPending);
     } else {
       Image& texture = state.textures[camera->targetTexture];
       if (texture.width != target.width || texture.height != target.height || state.texturesFrame != engine.frameCount())
@@ -782,14 +1216,19 @@ void SoftwareBackend::DrawFrame(Engine& engine, Image& target) {
     }
   }
   state.texturesFrame = engine.frameCount();
+  if (blackPending) FillBlack(target);  // no camera drew on the screen
 
-  ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
+  if (volumes) {
+    if (opaquePending_) MakeOpaque(target);
+    ApplyPostProcessing(target, engine.frameCount(), engine.gameTime());
+  }
 
   const Clip screen{0, 0, target.width, target.height};
   for (const Canvas* canvas : canvases)
     if (!canvas->renderCamera) DrawCanvas(*canvas, target, screen, state);
 
-  for (size_t i = 3; i < target.rgba.size(); i += 4) target.rgba[i] = 255;
+  MakeOpaque(target);
+  opaquePending_ = false;
 }
 
 }  // namespace

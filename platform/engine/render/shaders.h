@@ -10,12 +10,20 @@
 // camera's picture (transparent, whatever was drawn there), so cameras drawn
 // before show through it: a mask that opens one picture onto another.
 //
+// A program whose colour depends on the fragment's colour alone may also
+// register a texel form (bytes in, bytes out, the same bytes the row form
+// gives), which the renderer uses where it can shade a texel once for many
+// pixels:
+//
+//   VQ_TEXEL_PROGRAM("Custom/Grey", "Transparent") { ...shade row.rgba... }
+//
 // A shader name without a program draws as "Sprites/Default" (the texel as
 // it is). A camera with a replacement shader draws every object with the
 // replacement's program for the object's own shader's tag value (the tag the
 // camera names, "RenderType"); an object whose value the replacement has no
 // program for is not drawn by that camera.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +55,31 @@ struct ShadeRow {
 
 using ShaderProgram = std::function<void(const ShadeRow&)>;
 
+// 0..255 to 0..1 and back (rounded half up), as the renderer turns texels
+// into fragments and fragments into bytes.
+inline float UnitFromByte(int v) { return float(v) / 255.f; }
+inline int ByteFromUnit(float v) { return int(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// A program's texel form: it shades straight-alpha RGBA bytes in place from
+// their colour alone (not from where they land), giving exactly the bytes
+// the row program's fragments round to. With it an unturned sprite's texel
+// is shaded once for all the pixels it covers instead of once a pixel. A
+// program that reads the fragment's place or clears pixels has no texel form.
+struct ShadeTexels {
+  std::uint8_t* rgba = nullptr;
+  int count = 0;                                // texels (4 bytes each)
+  const Material* material = nullptr;
+  const NamedValues<float>* globals = nullptr;
+  double time = 0.0;
+
+  float Global(std::string_view name) const {
+    const float* v = globals ? globals->Find(name) : nullptr;
+    return v ? *v : 0.f;
+  }
+};
+
+using TexelProgram = void (*)(const ShadeTexels&);
+
 class ShaderPrograms {
  public:
   static constexpr const char* kRenderTypeTag = "RenderType";
@@ -56,6 +89,9 @@ class ShaderPrograms {
   static bool Register(std::string name, std::string renderType, ShaderProgram program);
   // The program of that shader and render type; null when there is none.
   static const ShaderProgram* Find(std::string_view name, std::string_view renderType);
+  // The texel form of that shader's program for the render type; null when it has none.
+  static bool RegisterTexels(std::string name, std::string renderType, TexelProgram program);
+  static TexelProgram FindTexels(std::string_view name, std::string_view renderType);
   // Whether any program is registered under the name.
   static bool Has(std::string_view name);
   // A shader may say when its programs draw nothing at all (for the global
@@ -69,6 +105,13 @@ class ShaderPrograms {
 };
 
 }  // namespace engine::render
+
+#define VQ_TEXEL_PROGRAM(Name, RenderType) VQ_DETAIL_TEXELS(Name, RenderType, __COUNTER__)
+#define VQ_DETAIL_TEXELS(Name, RenderType, N)                                                             \
+  static void VQ_DETAIL_SHADER_CAT(vqTexels_, N)(const ::engine::render::ShadeTexels& row);              \
+  [[maybe_unused]] static const bool VQ_DETAIL_SHADER_CAT(vqTexelsRegistered_, N) =                      \
+      ::engine::render::ShaderPrograms::RegisterTexels(Name, RenderType, &VQ_DETAIL_SHADER_CAT(vqTexels_, N)); \
+  static void VQ_DETAIL_SHADER_CAT(vqTexels_, N)([[maybe_unused]] const ::engine::render::ShadeTexels& row)
 
 #define VQ_DETAIL_SHADER_CAT2(a, b) a##b
 #define VQ_DETAIL_SHADER_CAT(a, b) VQ_DETAIL_SHADER_CAT2(a, b)

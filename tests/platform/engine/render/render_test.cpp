@@ -150,6 +150,70 @@ TEST_F(RenderGolden, PostProcessingPass) {
   EXPECT_TRUE(split);
 }
 
+TEST_F(RenderGolden, UnturnedSpritesOnEveryRowPath) {
+  // Unturned sprites drawn along rows: a picture scaled up and down, a
+  // sheet's frame, flipped each way, mirrored by a negative scale, tinted
+  // and faded, cut by each edge of the screen, over a backdrop; then the
+  // effect cameras' looks over it all. Every pixel lands where the texel
+  // under its centre says, whichever way the row is drawn.
+  Load(R"({"scene": "Test", "assets": [
+    {"type": "Sprite", "name": "Meadow", "fields": {"file": "art/meadow.png", "pixelsPerUnit": 27}},
+    {"type": "Sprite", "name": "Fox", "fields": {"file": "art/fox.png", "pixelsPerUnit": 16}},
+    {"type": "Sprite", "name": "Small", "fields": {"file": "art/fox.png", "pixelsPerUnit": 37}},
+    {"type": "Sprite", "name": "Tovelandra", "fields": {"file": "art/tovelandra.png", "pixelsPerUnit": 41}},
+    {"type": "SpriteSheet", "name": "Lamps", "fields": {"file": "art/lamps.png", "frames": {
+      "green": {"x": 24, "y": 0, "width": 24, "height": 24}}}},
+    {"type": "Sprite", "name": "Lamp", "fields": {"sheet": "Lamps", "frame": "green", "pixelsPerUnit": 9}}],
+   "objects": [
+    {"name": "Main Camera", "tag": "MainCamera", "position": [0.13, 0.07, -10], "components": [{"type": "Camera"}]},
+    {"name": "Warm", "position": [0.13, 0.07, -10], "components": [
+      {"type": "Camera", "fields": {"clearFlags": "Depth", "depth": 1}}]},
+    {"name": "Cold", "position": [0.13, 0.07, -10], "components": [
+      {"type": "Camera", "fields": {"clearFlags": "Depth", "depth": 2, "rect": {"x": 0.5, "y": 0, "width": 0.5, "height": 1}}}]},
+    {"name": "Backdrop", "position": [0, 0, 5], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Meadow", "sortingLayerName": "Background"}}]},
+    {"name": "Big", "position": [-6.4, 1.1, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "Fox"}}]},
+    {"name": "Flipped", "position": [-2.31, 2.2, 0], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Small", "flipX": true}}]},
+    {"name": "Upside", "position": [-0.77, 2.2, 0], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Small", "flipY": true}}]},
+    {"name": "Mirrored", "position": [0.93, 2.2, 0], "scale": [-1.3, 1, 1], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Small"}}]},
+    {"name": "Tinted", "position": [2.6, 2.1, 0], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Small", "color": [1, 0.5, 0.3, 0.7]}}]},
+    {"name": "Person", "position": [-1.6, -1.9, 0], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Tovelandra", "sortingOrder": 2}}]},
+    {"name": "Lamp", "position": [3.3, -1.2, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "Lamp"}}]},
+    {"name": "Right Edge", "position": [9.1, -0.4, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "Fox"}}]},
+    {"name": "Top Edge", "position": [5.2, 4.6, 0], "components": [{"type": "SpriteRenderer", "fields": {"sprite": "Small"}}]},
+    {"name": "Bottom Edge", "position": [1.7, -4.85, 0], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Fox", "flipX": true}}]}]})");
+  e.Find("Warm")->GetComponent<engine::Camera>()->SetReplacementShader(engine::Shader::Find("Custom/Camera 1"),
+                                                                      "RenderType");
+  e.Find("Cold")->GetComponent<engine::Camera>()->SetReplacementShader(engine::Shader::Find("Custom/Camera 2"),
+                                                                      "RenderType");
+  engine::Shader::SetGlobalFloat("_Coconut", 0.35f);
+  engine::Shader::SetGlobalFloat("_Banana", 0.65f);
+  ExpectGolden(Draw(), "unturned_sprite_rows");
+  // The main camera alone: the plain rows without any look.
+  engine::Shader::SetGlobalFloat("_Coconut", 0.f);
+  engine::Shader::SetGlobalFloat("_Banana", 0.f);
+  ExpectGolden(Draw(), "unturned_sprite_rows_plain");
+}
+
+TEST_F(RenderGolden, ASpriteScaledToAlmostNothingShowsNothing) {
+  // A thousandth of a millionth of its width: one pixel would span billions
+  // of texels, more than the row's fixed-point steps hold.
+  Load(R"({"scene": "Test", "assets": [
+    {"type": "Sprite", "name": "Fox", "fields": {"file": "art/fox.png", "pixelsPerUnit": 16}}],
+   "objects": [
+    {"name": "Camera", "position": [0, 0, -10], "components": [{"type": "Camera", "fields": {"backgroundColor": [0, 0, 0, 1]}}]},
+    {"name": "Thin", "position": [0.03, 0, 0], "scale": [1e-9, 3, 1], "components": [{"type": "SpriteRenderer", "fields": {
+      "sprite": "Fox"}}]}]})");
+  const Image image = Draw();
+  for (size_t i = 0; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2], 0);
+}
+
 TEST_F(RenderGolden, QuadsTurnedByRightAnglesAreDrawn) {
   // A wide bar turned by 0, 90, 180 and 270 degrees: turned by a right angle
   // it stands tall (the row bounds of such quads once overflowed).
