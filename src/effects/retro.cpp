@@ -8,6 +8,7 @@
 
 #include "platform/engine/core/authored.h"
 #include "platform/engine/core/log.h"
+#include "platform/engine/core/random.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/presentation/screen.h"
 #include "platform/framework/game_state.h"
@@ -21,14 +22,6 @@ using engine::render::BlitPass;
 using engine::render::Image;
 
 namespace {
-
-uint32_t Mix32(uint32_t a, uint32_t b) {
-  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 13;
-  return h;
-}
 
 float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 
@@ -107,13 +100,13 @@ VQ_IMAGE_PROGRAM(kVhsGlitchShader) {
     const float inBand = std::max(0.f, 1.f - std::abs(float(y) - bandCentre) / bandHalf);
     const float wave = std::sin(float(y) * 0.05f + t * 3.f) * 0.004f + inBand * 0.03f;
     const int shift = int(std::lround(wave * float(dst.width)));
-    const uint32_t tear = Mix32(uint32_t(y), uint32_t(pass.frame));
+    const uint32_t tear = engine::HashBits(uint32_t(y), uint32_t(pass.frame));
     for (int x = 0; x < dst.width; ++x) {
       uint8_t px[4];
       const uint8_t* s = At(src, x - shift, y);
       std::copy(s, s + 4, px);
       if (inBand > 0.f) {
-        const int lift = int(inBand * float(40 + int(Mix32(tear, uint32_t(x)) % 60u)));
+        const int lift = int(inBand * float(40 + int(engine::HashBits(tear, uint32_t(x)) % 60u)));
         for (int c = 0; c < 3; ++c) px[c] = uint8_t(std::min(int(px[c]) + lift, int(px[3])));
       }
       MixInto(dst.at(x, y), px, blend);
@@ -132,9 +125,9 @@ VQ_IMAGE_PROGRAM(kVhsGlitch2Shader) {
   const uint32_t seed = uint32_t(pass.frame / step);
   const int band = std::max(dst.height / 18, 2);
   for (int y = 0; y < dst.height; ++y) {
-    const uint32_t h = Mix32(uint32_t(y / band), seed);
+    const uint32_t h = engine::HashBits(uint32_t(y / band), seed);
     const int split = int(float(h % 9u) * blend * float(dst.width) / 320.f);
-    const bool noisy = (Mix32(uint32_t(y), seed + 7u) % 100u) < uint32_t(blend * 6.f);
+    const bool noisy = (engine::HashBits(uint32_t(y), seed + 7u) % 100u) < uint32_t(blend * 6.f);
     for (int x = 0; x < dst.width; ++x) {
       uint8_t px[4];
       const uint8_t* mid = At(src, x, y);
@@ -143,7 +136,7 @@ VQ_IMAGE_PROGRAM(kVhsGlitch2Shader) {
       px[2] = At(src, x - split, y)[2];
       px[3] = mid[3];
       if (noisy) {
-        const uint8_t v = uint8_t(Mix32(uint32_t(x), uint32_t(y) ^ seed) & 0xFFu);
+        const uint8_t v = uint8_t(engine::HashBits(uint32_t(x), uint32_t(y) ^ seed) & 0xFFu);
         px[0] = px[1] = px[2] = std::min(v, px[3]);
       }
       MixInto(dst.at(x, y), px, blend);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/engine/core/engine.h"
+#include "platform/engine/core/random.h"
 #include "platform/engine/core/scene_object.h"
 #include "platform/engine/presentation/camera.h"
 #include "platform/engine/presentation/particles.h"
@@ -795,14 +796,6 @@ const ShaderProgram* ProgramFor(const Camera& camera, const Renderer& renderer, 
   return p;
 }
 
-uint32_t ParticleHash(uint32_t a, uint32_t b) {
-  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  h ^= h >> 13;
-  return h;
-}
-
 // A quad to draw with what it shows and how.
 struct QuadDraw {
   Quad q;
@@ -981,7 +974,7 @@ void SoftwareBackend::DrawCamera(Engine& engine, const Camera& camera, Image& ta
       dot.color = p.startColor;
       const float s = std::max(p.startSize, 0.f);
       for (size_t i = 0; i < ages.size(); ++i) {
-        const uint32_t h = ParticleHash(uint32_t(first + i), p.id().index);
+        const uint32_t h = HashBits(uint32_t(first + i), p.id().index);
         const float angle = float(h % 3600u) / 3600.f * 6.2831855f;
         const float dist = p.startSpeed * ages[i];
         const Vector3 at = origin + Vector3(std::cos(angle) * dist, std::sin(angle) * dist, 0.f);
