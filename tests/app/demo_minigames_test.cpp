@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/runner.h"
+#include "tests/support/run_cli.h"
 
 namespace {
 
@@ -32,18 +32,14 @@ Played RunDemo(const fs::path& dir, const std::string& scene, const std::string&
                const std::string& tag, std::vector<std::string> extra = {}) {
   const std::string demo = std::string(VQ_SOURCE_DIR) + "/scenes/demo/";
   const std::string out = (dir / (tag + ".json")).string();
-  std::vector<std::string> args{"vellquarin", "run",        demo + "game.json",  "--scene", scene, "--input",
-                                demo + script, "--seconds", seconds,             "--seed",  "7",   "--report",
-                                out,          "--data-dir", (dir / "data").string()};
+  std::vector<std::string> args{"run",     demo + "game.json", "--scene",  scene, "--input",    demo + script,
+                                "--seconds", seconds,          "--seed",   "7",   "--report",   out,
+                                "--data-dir", (dir / "data").string()};
   args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  const testing_support::CliResult run = testing_support::RunCli(args);
   Played p;
-  p.rc = app::Main(int(argv.size()), argv.data());
-  testing::internal::GetCapturedStdout();
-  p.error = testing::internal::GetCapturedStderr();
+  p.rc = run.status;
+  p.error = run.err;
   std::stringstream s;
   s << std::ifstream(out).rdbuf();
   p.text = s.str();

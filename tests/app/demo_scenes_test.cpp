@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/runner.h"
+#include "tests/support/run_cli.h"
 
 namespace {
 
@@ -38,16 +38,10 @@ class DemoScenes : public ::testing::Test {
     std::string texts[2];
     for (int i = 0; i < 2; ++i) {
       const std::string out = (dir / ("r" + std::to_string(i) + ".json")).string();
-      std::vector<std::string> args = {"vellquarin", "run", game, "--input", input, "--seconds", seconds, "--seed", "3",
-                                       "--data-dir", (dir / "data").string(), "--report", out};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      testing::internal::CaptureStdout();
-      testing::internal::CaptureStderr();
-      const int rc = app::Main(int(argv.size()), argv.data());
-      testing::internal::GetCapturedStdout();
-      const std::string errors = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(rc, 0) << errors;
+      const testing_support::CliResult run = testing_support::RunCli({"run", game, "--input", input, "--seconds", seconds,
+                                                                      "--seed", "3", "--data-dir", (dir / "data").string(),
+                                                                      "--report", out});
+      EXPECT_EQ(run.status, 0) << run.err;
       std::stringstream s;
       s << std::ifstream(out).rdbuf();
       texts[i] = s.str();

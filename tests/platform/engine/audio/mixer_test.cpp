@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/runner.h"
 #include "platform/engine/audio/decoders.h"
 #include "platform/engine/audio/mixer.h"
 #include "platform/engine/core/engine.h"
 #include "platform/framework/dialogue.h"
 #include "platform/framework/options.h"
+#include "tests/support/run_cli.h"
 #include "tests/support/temp_game.h"
 
 using namespace engine;
@@ -64,16 +64,10 @@ class AudioOut : public ::testing::Test {
         {"type": "AudioClip", "name": "Tone", "fields": {"file": "tone.wav"}})" + mixer + "]}");
     game.Write("s.scene.json", R"({"scene": "S", "objects": [)" + sources + "]}");
     const std::string out = (game.root / "out.wav").string();
-    std::vector<std::string> args = {"vellquarin", "run", (game.root / "game.json").string(), "--frames",
-                                     std::to_string(frames), "--audio-out", out, "--data-dir", game.dataDir.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int rc = app::Main(int(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(rc, 0) << err;
+    const testing_support::CliResult run =
+        testing_support::RunCli({"run", (game.root / "game.json").string(), "--frames", std::to_string(frames),
+                                 "--audio-out", out, "--data-dir", game.dataDir.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
     PcmData pcm;
     EXPECT_EQ(DecodeAudioFile(out, pcm), "");
     return pcm;
