@@ -282,7 +282,7 @@ int Play(PlayArgs p) {
   engine::platform_io::AudioDevice speaker;
   if (std::string error = speaker.Open(engine::SoftwareMixer::kSampleRate, engine::SoftwareMixer::kChannels);
       !error.empty())
-    std::cerr << "note: playing without " << error << "\n";
+    std::cerr << "note: playing with " << error << "\n";
 
   if (recorder)
     runtime.beforeSample = [&](double clock, const input::Devices& devices) { recorder->Frame(clock, devices); };
